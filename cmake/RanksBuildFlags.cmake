@@ -1,0 +1,31 @@
+# Build settings shared by every target of the project, attached to targets
+# rather than set globally.
+
+# Language level and warnings, for every target.
+function(ranks_set_build_flags target)
+    target_compile_features(${target} PRIVATE cxx_std_20)
+    set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(
+        ${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion>)
+endfunction()
+
+# What a distribution adds to the programs it ships: stack protection, checked
+# string and memory calls in optimised builds, and full RELRO. The programs do
+# nothing but start, so static linking is the default: it saves the dynamic
+# loader's work at every start.
+function(ranks_add_program target)
+    add_executable(${target} ${ARGN})
+    ranks_set_build_flags(${target})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(
+            ${target}
+            PRIVATE -fstack-protector-strong
+                    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+        target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+        if(RANKS_STATIC)
+            target_link_options(${target} PRIVATE -static-pie)
+        else()
+            target_link_options(${target} PRIVATE -pie)
+        endif()
+    endif()
+endfunction()

@@ -1,0 +1,99 @@
+#include "console/reader.hpp"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "stream_shim.hpp"
+
+namespace console {
+namespace {
+
+// Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+[[nodiscard]] constexpr bool is_white_space(int character) noexcept {
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+[[nodiscard]] constexpr bool is_digit(int character) noexcept {
+    return character >= '0' && character <= '9';
+}
+
+[[nodiscard]] constexpr bool is_sign(int character) noexcept {
+    return character == '+' || character == '-';
+}
+
+// The magnitudes are kept unsigned so that the most negative Value, whose
+// magnitude no Value can hold, needs no special case.
+constexpr std::uint32_t highest_magnitude = static_cast<std::uint32_t>(highest_value);
+constexpr std::uint32_t lowest_magnitude = highest_magnitude + 1U;
+
+// Appends one decimal digit, sticking at limit once the number passes it.
+[[nodiscard]] constexpr std::uint32_t append_digit(std::uint32_t magnitude, int digit_character,
+                                                   std::uint32_t limit) noexcept {
+    const auto digit = static_cast<std::uint32_t>(digit_character - '0');
+    if (magnitude > (limit - digit) / 10U) {
+        return limit;
+    }
+    return magnitude * 10U + digit;
+}
+
+[[nodiscard]] constexpr Value signed_value(std::uint32_t magnitude, bool negative) noexcept {
+    const auto wide = static_cast<std::int64_t>(magnitude);
+    return static_cast<Value>(negative ? -wide : wide);
+}
+
+}  // namespace
+
+ReadResult ValueReader::read(Value& destination) noexcept {
+    if (shim::has_ended_or_failed(stream_)) {
+        return ReadResult::ended;
+    }
+    int character = skip_white_space();
+    if (character == EOF) {
+        return ReadResult::ended;
+    }
+    const bool negative = character == '-';
+    if (is_sign(character)) {
+        character = next_char();
+        if (character == EOF) {
+            return ReadResult::ended;
+        }
+    }
+    if (!is_digit(character)) {
+        put_back(character);
+        return ReadResult::blocked;
+    }
+    const std::uint32_t limit = negative ? lowest_magnitude : highest_magnitude;
+    std::uint32_t magnitude = 0;
+    do {
+        magnitude = append_digit(magnitude, character, limit);
+        character = next_char();
+    } while (is_digit(character));
+    put_back(character);
+    destination = signed_value(magnitude, negative);
+    return ReadResult::stored;
+}
+
+int ValueReader::next_char() noexcept {
+    const int character = shim::get_char(stream_);
+    if (character == EOF && error_number_ == 0 && shim::has_failed(stream_)) {
+        // errno is read here, at the call that failed; anything later may change it.
+        error_number_ = errno != 0 ? errno : EIO;
+    }
+    return character;
+}
+
+int ValueReader::skip_white_space() noexcept {
+    int character = next_char();
+    while (is_white_space(character)) {
+        character = next_char();
+    }
+    return character;
+}
+
+void ValueReader::put_back(int character) noexcept {
+    if (character != EOF) {
+        static_cast<void>(std::ungetc(character, stream_));
+    }
+}
+
+}  // namespace console
