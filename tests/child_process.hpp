@@ -1,0 +1,93 @@
+#pragma once
+
+// Runs a program as a child process with chosen standard streams, and
+// collects what it writes and how it ends.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What one of the child's standard descriptors is.
+struct Stream {
+    enum class Kind { descriptor, closed, path };
+    Kind kind = Kind::closed;
+    int descriptor = -1;  // Kind::descriptor: this process's descriptor to hand over
+    std::string path;     // Kind::path: opened in the child
+    int flags = 0;        // Kind::path: open flags
+
+    static Stream from(int descriptor) { return {Kind::descriptor, descriptor, {}, 0}; }
+    static Stream closed_stream() { return {}; }
+    static Stream opened(std::string path, int flags) {
+        return {Kind::path, -1, std::move(path), flags};
+    }
+};
+
+struct Spawn {
+    std::string program;
+    std::vector<std::string> arguments;
+    Stream input;
+    Stream output;
+    Stream error;
+    bool sigpipe_ignored = false;  // otherwise the child gets the default action
+};
+
+// Starts the child; the descriptors handed over stay open here too.
+[[nodiscard]] pid_t spawn(const Spawn& spawn);
+
+// Waits for the child and returns its wait status.
+[[nodiscard]] int wait_for(pid_t child);
+
+// A pipe whose ends close with it; neither end reaches a child unless handed over.
+class Pipe {
+  public:
+    Pipe();
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    Pipe(Pipe&&) = delete;
+    Pipe& operator=(Pipe&&) = delete;
+    ~Pipe();
+
+    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
+    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
+    void close_read_end() noexcept;
+    void close_write_end() noexcept;
+
+  private:
+    int ends_[2] = {-1, -1};
+};
+
+struct Outcome {
+    std::string output;
+    std::string error;
+    int wait_status = 0;
+
+    [[nodiscard]] bool exited() const;
+    [[nodiscard]] int exit_status() const;  // -1 unless it exited
+    [[nodiscard]] int signal() const;       // 0 unless a signal ended it
+};
+
+// How run() sets up the child. An input or output left empty is a pipe:
+// fed with the input text, or captured.
+struct RunOptions {
+    std::vector<std::string> arguments{};
+    std::optional<Stream> input{};
+    std::optional<Stream> output{};
+    bool sigpipe_ignored = false;
+};
+
+// Runs the program to its end, feeding it the text on standard input, and
+// returns what it wrote and how it ended.
+[[nodiscard]] Outcome run(const std::string& program, std::string_view input,
+                          const RunOptions& options = {});
+
+// Reads from the descriptor for up to the given time, returning what came.
+[[nodiscard]] std::string read_for(int descriptor, std::chrono::milliseconds time);
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no pipe made here lands
+// on them: the test runner may be started with them closed.
+void keep_standard_descriptors_taken();

@@ -1,0 +1,66 @@
+// The two programs' own logic, where a process test cannot see it.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+
+#include "console/value.hpp"
+#include "running_top_three.hpp"
+#include "sorting_report.hpp"
+
+namespace {
+
+using console::Value;
+constexpr Value lowest = std::numeric_limits<Value>::min();
+constexpr Value highest = std::numeric_limits<Value>::max();
+
+[[nodiscard]] int sign(int number) {
+    return (number > 0) - (number < 0);
+}
+
+// A comparison that subtracts gets these wrong: the difference overflows.
+TEST(CompareDescending, SignIsRightAcrossTheWholeRange) {
+    struct Pair {
+        Value first;
+        Value second;
+        int expected_sign;
+    };
+    const std::array<Pair, 9> pairs = {{
+        {lowest, highest, 1},
+        {highest, lowest, -1},
+        {lowest, 1, 1},
+        {1, lowest, -1},
+        {-1, highest, 1},
+        {highest, -1, -1},
+        {lowest, lowest, 0},
+        {highest, highest, 0},
+        {0, 0, 0},
+    }};
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(sign(ranksort::compare_descending(&pair.first, &pair.second)), pair.expected_sign)
+            << pair.first << " against " << pair.second;
+    }
+}
+
+TEST(CarryDown, EqualValueDoesNotDisplaceAndMovesOn) {
+    rankscan::Places places{17, 8, 5};
+    Value candidate = 8;
+    rankscan::carry_down(places, candidate);
+    EXPECT_EQ(places.first, 17);
+    EXPECT_EQ(places.second, 8);
+    EXPECT_EQ(places.third, 8);
+    EXPECT_EQ(candidate, 5);
+}
+
+TEST(CarryDown, GreatestValueGoesToTheTopAndPushesTheRestDown) {
+    rankscan::Places places{17, 8, 5};
+    Value candidate = highest;
+    rankscan::carry_down(places, candidate);
+    EXPECT_EQ(places.first, highest);
+    EXPECT_EQ(places.second, 17);
+    EXPECT_EQ(places.third, 8);
+    EXPECT_EQ(candidate, 5);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+// C streams for tests: one over fixed bytes, and one whose system-level reads
+// follow a script of data and failures.
+
+#include <sys/types.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct StreamCloser {
+    void operator()(std::FILE* stream) const noexcept { static_cast<void>(std::fclose(stream)); }
+};
+using StreamHandle = std::unique_ptr<std::FILE, StreamCloser>;
+
+// A read-only stream over a copy of the given bytes, NULs included.
+class MemoryStream {
+  public:
+    explicit MemoryStream(std::string_view bytes) : bytes_{bytes}, stream_{std::tmpfile()} {
+        if (!stream_ ||
+            std::fwrite(bytes_.data(), 1, bytes_.size(), stream_.get()) != bytes_.size() ||
+            std::fseek(stream_.get(), 0, SEEK_SET) != 0) {
+            throw std::runtime_error("cannot make a temporary stream");
+        }
+    }
+
+    [[nodiscard]] std::FILE* get() const noexcept { return stream_.get(); }
+
+    // The bytes that the next read of the stream would see, counting a
+    // character put back with ungetc as unread.
+    [[nodiscard]] std::string_view unread() const {
+        const long position = std::ftell(stream_.get());
+        if (position < 0) {
+            throw std::runtime_error("ftell failed");
+        }
+        return std::string_view{bytes_}.substr(static_cast<std::size_t>(position));
+    }
+
+  private:
+    std::string bytes_;
+    StreamHandle stream_;
+};
+
+// A stream whose underlying reads deliver each chunk of a script in turn: a
+// piece of text, or a failure with an errno. After the script, it reports the
+// end of the input.
+class ScriptedStream {
+  public:
+    struct Chunk {
+        std::string text;
+        int error_number = 0;
+    };
+    static Chunk text(std::string value) { return Chunk{std::move(value), 0}; }
+    static Chunk failure(int error_number) { return Chunk{{}, error_number}; }
+
+    explicit ScriptedStream(std::vector<Chunk> script) : script_{std::move(script)} {
+        const cookie_io_functions_t functions{&ScriptedStream::read, nullptr, nullptr, nullptr};
+        stream_.reset(fopencookie(this, "r", functions));
+        if (!stream_) {
+            throw std::runtime_error("fopencookie failed");
+        }
+    }
+    ScriptedStream(const ScriptedStream&) = delete;
+    ScriptedStream& operator=(const ScriptedStream&) = delete;
+    ScriptedStream(ScriptedStream&&) = delete;
+    ScriptedStream& operator=(ScriptedStream&&) = delete;
+    ~ScriptedStream() = default;
+
+    [[nodiscard]] std::FILE* get() const noexcept { return stream_.get(); }
+
+    // How many underlying reads the stream has made.
+    [[nodiscard]] int calls() const noexcept { return calls_; }
+
+  private:
+    static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+        auto& self = *static_cast<ScriptedStream*>(cookie);
+        ++self.calls_;
+        if (self.next_ == self.script_.size()) {
+            return 0;
+        }
+        const Chunk& chunk = self.script_[self.next_++];
+        if (chunk.error_number != 0) {
+            errno = chunk.error_number;
+            return -1;
+        }
+        const std::size_t length = std::min(size, chunk.text.size());
+        std::memcpy(buffer, chunk.text.data(), length);
+        return static_cast<ssize_t>(length);
+    }
+
+    std::vector<Chunk> script_;
+    std::size_t next_ = 0;
+    int calls_ = 0;
+    StreamHandle stream_;  // last, so that it closes before the script goes
+};
