@@ -24,7 +24,9 @@ constexpr int read_limit = 64;
     return at;
 }
 
-[[nodiscard]] bool is_sign(char character) { return character == '+' || character == '-'; }
+[[nodiscard]] bool is_sign(char character) {
+    return character == '+' || character == '-';
+}
 
 // The number a stored read consumed: its sign and digits, with the white
 // space before it left out.
@@ -93,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (compare_with_library) {
             int their_value = untouched;
-            const int their_result = std::fscanf(theirs.get(), "%d", &their_value);
+            // The C library is what the reader is held against.
+            const int their_result =
+                std::fscanf(theirs.get(), "%d", &their_value);  // NOLINT(cert-err34-c)
             const bool sign_at_end = result == ReadResult::ended && their_result == 0 &&
                                      static_cast<std::size_t>(after) == size && size > 0 &&
                                      is_sign(input.back());

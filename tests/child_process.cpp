@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace {
 
@@ -111,9 +111,8 @@ pid_t spawn(const Spawn& spawn) {
     std::string program = spawn.program;
     std::vector<std::string> arguments = spawn.arguments;
     argv.push_back(program.data());
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
+    std::transform(arguments.begin(), arguments.end(), std::back_inserter(argv),
+                   [](std::string& argument) { return argument.data(); });
     argv.push_back(nullptr);
 
     pid_t child = 0;

@@ -16,7 +16,7 @@ constexpr Value lowest = std::numeric_limits<Value>::min();
 constexpr Value highest = std::numeric_limits<Value>::max();
 
 [[nodiscard]] int sign(int number) {
-    return (number > 0) - (number < 0);
+    return static_cast<int>(number > 0) - static_cast<int>(number < 0);
 }
 
 // A comparison that subtracts gets these wrong: the difference overflows.

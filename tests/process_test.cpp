@@ -23,19 +23,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string ranksort_path = RANKSORT_PATH;
-const std::string rankscan_path = RANKSCAN_PATH;
-
 struct Program {
     const char* name;
-    std::string path;
+    const char* path;
     std::string_view ReportCase::*report;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::string_view report_of_nothing;  // when no read stores a Value
 };
 
-const Program ranksort{"ranksort", ranksort_path, &ReportCase::ranksort,
-                       "-2147483648\n-2147483648\n-2147483648\n"};
-const Program rankscan{"rankscan", rankscan_path, &ReportCase::rankscan, "0\n0\n0\n"};
+constexpr Program ranksort{"ranksort", RANKSORT_PATH, &ReportCase::ranksort,
+                           "-2147483648\n-2147483648\n-2147483648\n"};
+constexpr Program rankscan{"rankscan", RANKSCAN_PATH, &ReportCase::rankscan, "0\n0\n0\n"};
 
 void PrintTo(const Program& program, std::ostream* out) {
     *out << program.name;

@@ -47,14 +47,13 @@ std::string long_number(char sign, std::size_t digits, std::string_view after) {
     return text;
 }
 
-const std::string long_positive = long_number('\0', 100000, " 3");
-const std::string long_negative = long_number('-', 100000, "-4");
-
 void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
     *out << reader_case.name;
 }
 
 const std::vector<ReaderCase>& reader_cases() {
+    static const std::string long_positive = long_number('\0', 100000, " 3");
+    static const std::string long_negative = long_number('-', 100000, "-4");
     static const std::vector<ReaderCase> cases = {
         {"every_white_space",
          " \t\n\v\f\r7 \r\n8",
@@ -76,12 +75,7 @@ const std::vector<ReaderCase>& reader_cases() {
         {"del_blocks", "\x7f 5", {{blocked, 0, "\x7f 5"}}},
         {"high_byte_blocks", "\x80 5", {{blocked, 0, "\x80 5"}}},
         {"next_line_byte_is_no_white_space", "\x85 5", {{blocked, 0, "\x85 5"}}},
-        {"byte_order_mark_blocks",
-         "\xef\xbb\xbf"
-         "1",
-         {{blocked, 0,
-           "\xef\xbb\xbf"
-           "1"}}},
+        {"byte_order_mark_blocks", "\357\273\2771", {{blocked, 0, "\357\273\2771"}}},
         {"ctrl_z_blocks_here", "\x1a 5", {{blocked, 0, "\x1a 5"}}},
         {"minus_after_digits_starts_a_number", "12-5", {{stored, 12, "-5"}, {stored, -5, ""}}},
         {"plus_after_digits_starts_a_number", "1+2", {{stored, 1, "+2"}, {stored, 2, ""}}},

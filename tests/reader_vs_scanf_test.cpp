@@ -33,11 +33,13 @@ void expect_same_as_scanf(std::string_view input) {
     console::ValueReader reader{ours.get()};
 
     for (std::size_t read = 1; read <= input.size() + 1; ++read) {
-        const std::string_view before = ours.unread();
+        const long before = std::ftell(ours.get());
         Value our_value = 17;
         int their_value = 17;
         const auto our_result = static_cast<int>(reader.read(our_value));
-        const int their_result = std::fscanf(theirs.get(), "%d", &their_value);
+        // The C library is what the reader is held against here.
+        const int their_result =
+            std::fscanf(theirs.get(), "%d", &their_value);  // NOLINT(cert-err34-c)
 
         ASSERT_EQ(ours.unread(), theirs.unread()) << "after read " << read;
         if (our_result == -1 && their_result == 0) {
@@ -46,7 +48,7 @@ void expect_same_as_scanf(std::string_view input) {
             ASSERT_EQ(our_result, their_result) << "read " << read;
         }
         ASSERT_EQ(our_value, their_value) << "read " << read;
-        if (our_result == -1 || (our_result == 0 && ours.unread() == before)) {
+        if (our_result == -1 || (our_result == 0 && std::ftell(ours.get()) == before)) {
             return;
         }
     }
@@ -72,8 +74,7 @@ TEST(ReaderAgainstScanf, TrickyInputs) {
         "\0 1"sv,
         "\x7f",
         "\x80 1",
-        "\xef\xbb\xbf"
-        "1",
+        "\357\273\2771",  // a byte-order mark, then 1
         "\x1a 1",
         "2147483647 -2147483648",
         "-000000000002147483648 +0002147483647",
@@ -138,7 +139,7 @@ std::string generated_input(std::mt19937& random) {
 }
 
 TEST(ReaderAgainstScanf, GeneratedInputs) {
-    std::mt19937 random{20261215};
+    std::mt19937 random{20261215};  // NOLINT(cert-msc32-c,cert-msc51-cpp): reproducible on purpose
     int compared = 0;
     while (compared < 3000) {
         const std::string input = generated_input(random);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -91,7 +90,7 @@ class ScriptedStream {
             return -1;
         }
         const std::size_t length = std::min(size, chunk.text.size());
-        std::memcpy(buffer, chunk.text.data(), length);
+        std::copy_n(chunk.text.data(), length, buffer);
         return static_cast<ssize_t>(length);
     }
 
