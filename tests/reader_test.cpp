@@ -54,6 +54,11 @@ void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
 const std::vector<ReaderCase>& reader_cases() {
     static const std::string long_positive = long_number('\0', 100000, " 3");
     static const std::string long_negative = long_number('-', 100000, "-4");
+    // The stream's buffer holds 4096 bytes here: these put a number, or the
+    // character after one, right where the buffer is refilled.
+    static const std::string across_refill = std::string(4093, ' ') + "123456 7";
+    static const std::string sign_after_refill = std::string(4094, '\n') + "12-5";
+    static const std::string long_white_space = std::string(10000, '\t') + "9";
     static const std::vector<ReaderCase> cases = {
         {"every_white_space",
          " \t\n\v\f\r7 \r\n8",
@@ -95,6 +100,9 @@ const std::vector<ReaderCase>& reader_cases() {
         {"very_long_negative_number_is_consumed_whole",
          long_negative,
          {{stored, -2147483647 - 1, "-4"}, {stored, -4, ""}}},
+        {"number_across_a_refill", across_refill, {{stored, 123456, " 7"}, {stored, 7, ""}}},
+        {"sign_after_a_refill", sign_after_refill, {{stored, 12, "-5"}, {stored, -5, ""}}},
+        {"long_white_space", long_white_space, {{stored, 9, ""}, {ended, 0, ""}}},
         {"empty", "", {{ended, 0, ""}, {ended, 0, ""}}},
         {"white_space_only", " \n\t ", {{ended, 0, ""}, {ended, 0, ""}}},
         {"minus_at_the_end", "4 -", {{stored, 4, " -"}, {ended, 0, ""}, {ended, 0, ""}}},

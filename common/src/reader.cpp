@@ -1,6 +1,8 @@
 #include "console/reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 
 #include "stream_shim.hpp"
@@ -27,13 +29,18 @@ constexpr std::uint32_t highest_magnitude = static_cast<std::uint32_t>(highest_v
 constexpr std::uint32_t lowest_magnitude = highest_magnitude + 1U;
 
 // Appends one decimal digit, sticking at limit once the number passes it.
+// The first test settles almost every digit: below limit / 10, no digit can
+// carry the number past limit.
 [[nodiscard]] constexpr std::uint32_t append_digit(std::uint32_t magnitude, int digit_character,
                                                    std::uint32_t limit) noexcept {
     const auto digit = static_cast<std::uint32_t>(digit_character - '0');
-    if (magnitude > (limit - digit) / 10U) {
-        return limit;
+    if (magnitude < limit / 10U) {
+        return magnitude * 10U + digit;
     }
-    return magnitude * 10U + digit;
+    if (magnitude == limit / 10U && digit <= limit % 10U) {
+        return magnitude * 10U + digit;
+    }
+    return limit;
 }
 
 [[nodiscard]] constexpr Value signed_value(std::uint32_t magnitude, bool negative) noexcept {
@@ -62,13 +69,8 @@ ReadResult ValueReader::read(Value& destination) noexcept {
         put_back(character);
         return ReadResult::blocked;
     }
-    const std::uint32_t limit = negative ? lowest_magnitude : highest_magnitude;
-    std::uint32_t magnitude = 0;
-    do {
-        magnitude = append_digit(magnitude, character, limit);
-        character = next_char();
-    } while (is_digit(character));
-    put_back(character);
+    const std::uint32_t magnitude =
+        take_digits(character, negative ? lowest_magnitude : highest_magnitude);
     destination = signed_value(magnitude, negative);
     return ReadResult::stored;
 }
@@ -82,12 +84,43 @@ int ValueReader::next_char() noexcept {
     return character;
 }
 
+// Long runs of white space and digits are scanned in the stream's buffer;
+// get_char is needed only where the buffer runs out.
 int ValueReader::skip_white_space() noexcept {
-    int character = next_char();
-    while (is_white_space(character)) {
-        character = next_char();
+    for (;;) {
+        const auto bytes = shim::buffered_bytes(stream_);
+        const auto stop = std::find_if_not(bytes.begin(), bytes.end(), is_white_space);
+        shim::consume_buffered(stream_, static_cast<std::size_t>(stop - bytes.begin()));
+        const int character = next_char();
+        if (!is_white_space(character)) {
+            return character;
+        }
     }
-    return character;
+}
+
+std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noexcept {
+    std::uint32_t magnitude = append_digit(0, first_digit, limit);
+    for (;;) {
+        const auto bytes = shim::buffered_bytes(stream_);
+        auto next = bytes.begin();
+        for (; next != bytes.end() && is_digit(*next) && magnitude != limit; ++next) {
+            magnitude = append_digit(magnitude, *next, limit);
+        }
+        if (magnitude == limit) {
+            // No further digit can change a number that has reached the limit.
+            next = std::find_if_not(next, bytes.end(), is_digit);
+        }
+        shim::consume_buffered(stream_, static_cast<std::size_t>(next - bytes.begin()));
+        if (next != bytes.end()) {
+            return magnitude;  // the byte after the digits is still buffered, and unread
+        }
+        const int character = next_char();
+        if (!is_digit(character)) {
+            put_back(character);
+            return magnitude;
+        }
+        magnitude = append_digit(magnitude, character, limit);
+    }
 }
 
 void ValueReader::put_back(int character) noexcept {

@@ -1,9 +1,11 @@
 #pragma once
 
-// The only platform-dependent code: the fastest way to take one character from
+// The only platform-dependent code: the fastest way to take characters from
 // a stream that only this thread reads, and to ask about its state.
 
+#include <cstddef>
 #include <cstdio>
+#include <span>
 
 namespace console::shim {
 
@@ -14,6 +16,32 @@ namespace console::shim {
     return getc_unlocked(stream);
 #else
     return std::getc(stream);
+#endif
+}
+
+// The bytes the stream has read ahead and not yet handed out, which a loop
+// can scan in place instead of taking them one call at a time. The GNU C
+// library exposes its read-ahead window in the public FILE fields that its
+// own getc_unlocked uses; elsewhere the window is empty and every character
+// goes through get_char.
+[[nodiscard]] inline std::span<const unsigned char> buffered_bytes(std::FILE* stream) noexcept {
+#if defined(__GLIBC__)
+    const auto* begin = reinterpret_cast<const unsigned char*>(stream->_IO_read_ptr);
+    const auto* end = reinterpret_cast<const unsigned char*>(stream->_IO_read_end);
+    return {begin, end};
+#else
+    static_cast<void>(stream);
+    return {};
+#endif
+}
+
+// Hands out the first count bytes of buffered_bytes(stream).
+inline void consume_buffered(std::FILE* stream, std::size_t count) noexcept {
+#if defined(__GLIBC__)
+    stream->_IO_read_ptr += count;
+#else
+    static_cast<void>(stream);
+    static_cast<void>(count);
 #endif
 }
 

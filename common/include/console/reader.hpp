@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "console/value.hpp"
@@ -37,6 +38,9 @@ class ValueReader {
   private:
     [[nodiscard]] int next_char() noexcept;
     [[nodiscard]] int skip_white_space() noexcept;
+    // Takes the digits after the first and leaves the character after them
+    // unread; returns the magnitude they spell, or limit if that is less.
+    [[nodiscard]] std::uint32_t take_digits(int first_digit, std::uint32_t limit) noexcept;
     void put_back(int character) noexcept;
 
     std::FILE* stream_;
