@@ -16,7 +16,7 @@ namespace {
 
 [[nodiscard]] std::vector<console::Value> stored_values(const std::uint8_t* data,
                                                         std::size_t size) {
-    const FuzzStream stream = open_fuzz_stream(data, size);
+    const FuzzStream stream{data, size};
     console::ValueReader reader{stream.get()};
     std::vector<console::Value> values;
     for (int read = 0; read < rankscan::pass_count; ++read) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected[place] = std::max(values[place], console::Value{0});
     }
 
-    const FuzzStream stream = open_fuzz_stream(data, size);
+    const FuzzStream stream{data, size};
     console::ValueReader reader{stream.get()};
     const rankscan::Places places = rankscan::scan_top_three(reader);
     require(places.first == expected[0]);

@@ -11,7 +11,7 @@
 #include "sorting_report.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const FuzzStream stream = open_fuzz_stream(data, size);
+    const FuzzStream stream{data, size};
     console::ValueReader reader{stream.get()};
     ranksort::Slots slots = ranksort::read_slots(reader);
 

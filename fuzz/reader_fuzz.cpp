@@ -60,10 +60,18 @@ struct Token {
 
 }  // namespace
 
+// The first byte of the fuzz input chooses the size of the stream's buffer;
+// the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::size_t buffer_size = 1U + data[0] % 32U;
+    ++data;
+    --size;
     const std::string_view input{reinterpret_cast<const char*>(data), size};
-    const FuzzStream ours = open_fuzz_stream(data, size);
-    const FuzzStream theirs = open_fuzz_stream(data, size);
+    const FuzzStream ours{data, size, buffer_size};
+    const FuzzStream theirs{data, size};
     console::ValueReader reader{ours.get()};
     bool compare_with_library = true;
     ReadResult previous = ReadResult::stored;
