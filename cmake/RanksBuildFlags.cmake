@@ -16,16 +16,24 @@ endfunction()
 function(ranks_add_program target)
     add_executable(${target} ${ARGN})
     ranks_set_build_flags(${target})
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        target_compile_options(
-            ${target}
-            PRIVATE -fstack-protector-strong
-                    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
-        target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        return()
+    endif()
+    target_compile_options(
+        ${target}
+        PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    if(WIN32)
+        # Static, so that an .exe needs nothing beyond the system's own DLLs.
         if(RANKS_STATIC)
-            target_link_options(${target} PRIVATE -static-pie)
-        else()
-            target_link_options(${target} PRIVATE -pie)
+            target_link_options(${target} PRIVATE -static)
         endif()
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+    if(RANKS_STATIC)
+        target_link_options(${target} PRIVATE -static-pie)
+    else()
+        target_link_options(${target} PRIVATE -pie)
     endif()
 endfunction()

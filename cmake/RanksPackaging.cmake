@@ -1,5 +1,5 @@
 # Packages made by cpack from a build tree: a .tar.gz of the installed tree
-# and a Debian package.
+# and a Debian package, or a .zip on Windows.
 set(CPACK_PACKAGE_NAME ranks)
 set(CPACK_PACKAGE_VENDOR "The ranks authors")
 set(CPACK_PACKAGE_CONTACT "The ranks authors <ranks@users.noreply.invalid>")
@@ -12,7 +12,11 @@ rankscan keeps a running top three whose places start at 0, so it never\n\
 writes a negative number.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
-set(CPACK_GENERATOR TGZ DEB)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(CPACK_GENERATOR TGZ DEB)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
