@@ -9,13 +9,22 @@ function(ranks_set_build_flags target)
         ${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion>)
 endfunction()
 
+# The code that goes into the programs throws nothing. Built without
+# exceptions, a noexcept function that calls the C library needs no path to
+# std::terminate, so the unwinder and its start-up work stay out of the
+# static programs.
+function(ranks_set_program_code_flags target)
+    ranks_set_build_flags(${target})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-exceptions>)
+endfunction()
+
 # What a distribution adds to the programs it ships: stack protection, checked
 # string and memory calls in optimised builds, and full RELRO. The programs do
 # nothing but start, so static linking is the default: it saves the dynamic
 # loader's work at every start.
 function(ranks_add_program target)
     add_executable(${target} ${ARGN})
-    ranks_set_build_flags(${target})
+    ranks_set_program_code_flags(${target})
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         return()
     endif()
