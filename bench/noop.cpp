@@ -1,2 +1,4 @@
 // The floor of start-up: a program that does nothing, built like the real ones.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t hundred_megabytes = 100U * 1000U * 1000U;
+constexpr std::size_t hundred_megabytes = std::size_t{100} * 1000 * 1000;
 
 std::string numbers(std::size_t count) {
     std::mt19937 random{7};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same data every run
@@ -60,7 +60,7 @@ void reader(benchmark::State& state) {
         while (input.read(value) == console::ReadResult::stored) {
             benchmark::DoNotOptimize(value);
         }
-        std::fclose(stream);
+        static_cast<void>(std::fclose(stream));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
@@ -75,7 +75,7 @@ void library_fscanf(benchmark::State& state) {
         while (std::fscanf(stream, "%d", &value) == 1) {  // NOLINT(cert-err34-c)
             benchmark::DoNotOptimize(value);
         }
-        std::fclose(stream);
+        static_cast<void>(std::fclose(stream));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -54,9 +56,8 @@ int run_once(const Command& command, const char* input, rusage& usage) {
     std::vector<std::string> words = command.words;
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
+    std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                   [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
     pid_t child = 0;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -96,7 +97,8 @@ int time_commands(int rounds, const char* input, std::vector<Command>& commands)
         }
     }
     for (const Command& command : commands) {
-        std::printf("%s %.1f\n", command.name.c_str(), median(command.microseconds));
+        static_cast<void>(
+            std::printf("%s %.1f\n", command.name.c_str(), median(command.microseconds)));
     }
     return 0;
 }
@@ -106,10 +108,10 @@ int measure_peaks(const char* input, const std::vector<Command>& commands) {
         rusage usage{};
         const int status = run_once(command, input, usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed\n", command.name.c_str());
+            static_cast<void>(std::fprintf(stderr, "%s failed\n", command.name.c_str()));
             return 1;
         }
-        std::printf("%s %ld\n", command.name.c_str(), usage.ru_maxrss);
+        static_cast<void>(std::printf("%s %ld\n", command.name.c_str(), usage.ru_maxrss));
     }
     return 0;
 }
@@ -118,7 +120,8 @@ int measure_peaks(const char* input, const std::vector<Command>& commands) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s ROUNDS|--peak INPUT NAME=PROGRAM[,ARG...]...\n", argv[0]);
+        static_cast<void>(std::fprintf(
+            stderr, "usage: %s ROUNDS|--peak INPUT NAME=PROGRAM[,ARG...]...\n", argv[0]));
         return 2;
     }
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -129,5 +132,12 @@ int main(int argc, char** argv) {
     if (arguments[0] == "--peak") {
         return measure_peaks(argv[2], commands);
     }
-    return time_commands(std::atoi(argv[1]), argv[2], commands);
+    int rounds = 0;
+    const auto [end, error] =
+        std::from_chars(arguments[0].data(), arguments[0].data() + arguments[0].size(), rounds);
+    if (error != std::errc{} || end != arguments[0].data() + arguments[0].size() || rounds < 1) {
+        static_cast<void>(std::fprintf(stderr, "ROUNDS must be a positive number\n"));
+        return 2;
+    }
+    return time_commands(rounds, argv[2], commands);
 }

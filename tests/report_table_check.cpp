@@ -6,7 +6,9 @@
 //
 //   report_table_check ranksort|rankscan PROGRAM
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -26,9 +28,14 @@ namespace {
 constexpr std::array text_stream_cases{
     ReportCase{"crlf_line_ends", "5\r\n-2\r\n17\r\n8\r\n8\r\n0\r\n3\r\n99\r\n-40\r\n1\r\n",
                "99\n17\n8\n", "99\n17\n8\n"},
-    ReportCase{"ctrl_z_ends_the_input", "4\x1a" "9 100 200", "4\n-2147483648\n-2147483648\n",
-               "4\n0\n0\n"},
-    ReportCase{"ctrl_z_after_a_sign", "4 9 -\x1a" "5", "9\n4\n-2147483648\n", "9\n4\n0\n"},
+    ReportCase{"ctrl_z_ends_the_input",
+               "4\x1a"
+               "9 100 200",
+               "4\n-2147483648\n-2147483648\n", "4\n0\n0\n"},
+    ReportCase{"ctrl_z_after_a_sign",
+               "4 9 -\x1a"
+               "5",
+               "9\n4\n-2147483648\n", "9\n4\n0\n"},
     ReportCase{"lone_carriage_return_is_white_space", "1\r2 3", "3\n2\n1\n", "3\n2\n1\n"},
 };
 
@@ -86,15 +93,13 @@ int main(int argc, char** argv) {
     const std::string& name = arguments[1];
     const auto report = name == "ranksort" ? &ReportCase::ranksort : &ReportCase::rankscan;
 
-    int passed = 0;
-    int failed = 0;
-    const auto check_all = [&](const auto& cases) {
-        for (const ReportCase& report_case : cases) {
-            ++(check(arguments[2], name, report_case, report_case.*report) ? passed : failed);
-        }
+    const auto count_failures = [&](const auto& cases) {
+        return std::count_if(cases.begin(), cases.end(), [&](const ReportCase& report_case) {
+            return !check(arguments[2], name, report_case, report_case.*report);
+        });
     };
-    check_all(report_cases);
-    check_all(text_stream_cases);
-    std::cout << passed << " passed, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    const auto failed = count_failures(report_cases) + count_failures(text_stream_cases);
+    const auto total = static_cast<std::ptrdiff_t>(report_cases.size() + text_stream_cases.size());
+    std::cout << total - failed << " passed, " << failed << " failed\n";
+    return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
