@@ -1,8 +1,8 @@
-// Runs one program on every case of the shared table through the platform's
-// command interpreter, with standard input and output in files, and compares
-// the bytes it wrote. Built for platforms whose text streams end lines with
-// a carriage return and a line feed, where each "\n" of a Report arrives as
-// "\r\n"; it adds the cases that only such text streams have.
+// Runs one program on every case of the shared table, with standard input,
+// output and error in files, and compares the bytes it wrote. Built for
+// platforms whose text streams end lines with a carriage return and a line
+// feed, where each "\n" of a Report arrives as "\r\n"; it adds the cases that
+// only such text streams have.
 //
 //   report_table_check ranksort|rankscan PROGRAM
 
@@ -14,9 +14,12 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <windows.h>
 
 #include "report_cases.hpp"
 
@@ -60,6 +63,78 @@ void write_file(const std::string& path, std::string_view bytes) {
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A file handle that a child process inherits, closed when it goes.
+class InheritedFile {
+  public:
+    InheritedFile(const std::string& path, DWORD access, DWORD disposition) {
+        SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+        handle_ = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    InheritedFile(const InheritedFile&) = delete;
+    InheritedFile& operator=(const InheritedFile&) = delete;
+    ~InheritedFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    [[nodiscard]] HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+struct Outcome {
+    std::optional<DWORD> status;  // empty if the program could not be started
+    DWORD start_error = 0;
+};
+
+// Starts the program with the three files as its standard streams and waits
+// for it.
+[[nodiscard]] Outcome run_once(const std::string& program, const std::string& input,
+                               const std::string& output, const std::string& error) {
+    const InheritedFile input_file{input, GENERIC_READ, OPEN_EXISTING};
+    const InheritedFile output_file{output, GENERIC_WRITE, CREATE_ALWAYS};
+    const InheritedFile error_file{error, GENERIC_WRITE, CREATE_ALWAYS};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input_file.get();
+    startup.hStdOutput = output_file.get();
+    startup.hStdError = error_file.get();
+    std::string command_line = '"' + program + '"';
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &process) == FALSE) {
+        return {std::nullopt, GetLastError()};
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    const bool known = GetExitCodeProcess(process.hProcess, &status) != FALSE;
+    const DWORD status_error = known ? 0 : GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return known ? Outcome{status} : Outcome{std::nullopt, status_error};
+}
+
+// Under Wine, starting a process now and then fails, most often while a new
+// prefix is still settling. A start that failed ran none of the program, so
+// trying again cannot hide a fault of the program's own.
+[[nodiscard]] std::optional<DWORD> run(const std::string& program, const std::string& input,
+                                       const std::string& output, const std::string& error) {
+    constexpr int attempts = 3;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const Outcome outcome = run_once(program, input, output, error);
+        if (outcome.status) {
+            return outcome.status;
+        }
+        std::cout << "could not run " << program << " (Windows error " << outcome.start_error
+                  << "), attempt " << attempt << " of " << attempts << '\n';
+        Sleep(1000);
+    }
+    return std::nullopt;
+}
+
 // Returns whether the program wrote exactly the expected Report, with status
 // 0 and nothing on standard error.
 [[nodiscard]] bool check(const std::string& program, const std::string& name,
@@ -68,14 +143,14 @@ void write_file(const std::string& path, std::string_view bytes) {
     const std::string output = name + "-output.txt";
     const std::string error = name + "-error.txt";
     write_file(input, report_case.input);
-    const std::string command = program + " <" + input + " >" + output + " 2>" + error;
-    const int status = std::system(command.c_str());
+    const auto status = run(program, input, output, error);
     const std::string written = read_file(output);
     const std::string complaint = read_file(error);
     const std::string wanted = with_crlf(expected);
-    const bool passed = status == 0 && written == wanted && complaint.empty();
+    const bool passed = status == 0U && written == wanted && complaint.empty();
     if (!passed) {
-        std::cout << name << ' ' << report_case.name << ": status " << status << ", wrote "
+        std::cout << name << ' ' << report_case.name << ": status "
+                  << (status ? std::to_string(*status) : std::string{"none"}) << ", wrote "
                   << std::quoted(written) << ", wanted " << std::quoted(wanted)
                   << ", standard error " << std::quoted(complaint) << '\n';
     }
