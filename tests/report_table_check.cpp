@@ -124,13 +124,15 @@ struct Outcome {
                                        const std::string& output, const std::string& error) {
     constexpr int attempts = 3;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (attempt > 1) {
+            Sleep(1000);
+        }
         const Outcome outcome = run_once(program, input, output, error);
         if (outcome.status) {
             return outcome.status;
         }
         std::cout << "could not run " << program << " (Windows error " << outcome.start_error
                   << "), attempt " << attempt << " of " << attempts << '\n';
-        Sleep(1000);
     }
     return std::nullopt;
 }
