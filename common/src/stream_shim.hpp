@@ -19,46 +19,53 @@ namespace console::shim {
 #endif
 }
 
+#if defined(__GLIBC__) && !defined(RANKS_PORTABLE_READER)
+
 // The bytes the stream has read ahead and not yet handed out, which a loop
 // can scan in place instead of taking them one call at a time. The GNU C
 // library exposes its read-ahead window in the public FILE fields that its
-// own getc_unlocked uses; elsewhere the window is empty and every character
-// goes through get_char.
+// own getc_unlocked uses.
 [[nodiscard]] inline std::span<const unsigned char> buffered_bytes(std::FILE* stream) noexcept {
-#if defined(__GLIBC__)
     const auto* begin = reinterpret_cast<const unsigned char*>(stream->_IO_read_ptr);
     const auto* end = reinterpret_cast<const unsigned char*>(stream->_IO_read_end);
     return {begin, end};
-#else
-    static_cast<void>(stream);
-    return {};
-#endif
 }
 
 // Hands out the first count bytes of buffered_bytes(stream).
 inline void consume_buffered(std::FILE* stream, std::size_t count) noexcept {
-#if defined(__GLIBC__)
     stream->_IO_read_ptr += count;
-#else
-    static_cast<void>(stream);
-    static_cast<void>(count);
-#endif
 }
 
 [[nodiscard]] inline bool has_ended_or_failed(std::FILE* stream) noexcept {
-#if defined(__GLIBC__)
     return feof_unlocked(stream) != 0 || ferror_unlocked(stream) != 0;
-#else
-    return std::feof(stream) != 0 || std::ferror(stream) != 0;
-#endif
 }
 
 [[nodiscard]] inline bool has_failed(std::FILE* stream) noexcept {
-#if defined(__GLIBC__)
     return ferror_unlocked(stream) != 0;
-#else
-    return std::ferror(stream) != 0;
-#endif
 }
+
+#else
+
+// Any other C library, or the GNU one built with RANKS_PORTABLE_READER: no
+// window to scan, so every character goes through get_char.
+[[nodiscard]] inline std::span<const unsigned char> buffered_bytes(std::FILE* stream) noexcept {
+    static_cast<void>(stream);
+    return {};
+}
+
+inline void consume_buffered(std::FILE* stream, std::size_t count) noexcept {
+    static_cast<void>(stream);
+    static_cast<void>(count);
+}
+
+[[nodiscard]] inline bool has_ended_or_failed(std::FILE* stream) noexcept {
+    return std::feof(stream) != 0 || std::ferror(stream) != 0;
+}
+
+[[nodiscard]] inline bool has_failed(std::FILE* stream) noexcept {
+    return std::ferror(stream) != 0;
+}
+
+#endif
 
 }  // namespace console::shim
