@@ -107,18 +107,18 @@ pid_t spawn(const Spawn& spawn) {
     actions.set(STDERR_FILENO, spawn.error);
     const Attributes attributes{spawn.sigpipe_ignored};
 
+    if (spawn.command.empty()) {
+        throw std::invalid_argument("spawn: no command");
+    }
+    std::vector<std::string> words = spawn.command;
     std::vector<char*> argv;
-    std::string program = spawn.program;
-    std::vector<std::string> arguments = spawn.arguments;
-    argv.push_back(program.data());
-    std::transform(arguments.begin(), arguments.end(), std::back_inserter(argv),
-                   [](std::string& argument) { return argument.data(); });
+    std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                   [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
 
     pid_t child = 0;
-    check(
-        posix_spawn(&child, program.c_str(), actions.get(), attributes.get(), argv.data(), environ),
-        "posix_spawn " + program);
+    check(posix_spawn(&child, argv[0], actions.get(), attributes.get(), argv.data(), environ),
+          "posix_spawn " + words[0]);
     return child;
 }
 
@@ -232,16 +232,12 @@ void exchange(Pipe* input_pipe, std::string_view input, Pipe* output_pipe, Pipe&
 
 }  // namespace
 
-Outcome run(const std::string& program, std::string_view input, const RunOptions& options) {
+Outcome run(const std::vector<std::string>& command, std::string_view input,
+            const RunOptions& options) {
     std::optional<Pipe> input_pipe;
     std::optional<Pipe> output_pipe;
     Pipe error_pipe;
-    Spawn request{program,
-                  options.arguments,
-                  {},
-                  {},
-                  Stream::from(error_pipe.write_end()),
-                  options.sigpipe_ignored};
+    Spawn request{command, {}, {}, Stream::from(error_pipe.write_end()), options.sigpipe_ignored};
     if (options.input) {
         request.input = *options.input;
     } else {

@@ -28,8 +28,7 @@ struct Stream {
 };
 
 struct Spawn {
-    std::string program;
-    std::vector<std::string> arguments;
+    std::vector<std::string> command;  // the program's path, then its arguments
     Stream input;
     Stream output;
     Stream error;
@@ -74,15 +73,14 @@ struct Outcome {
 // How run() sets up the child. An input or output left empty is a pipe:
 // fed with the input text, or captured.
 struct RunOptions {
-    std::vector<std::string> arguments{};
     std::optional<Stream> input{};
     std::optional<Stream> output{};
     bool sigpipe_ignored = false;
 };
 
-// Runs the program to its end, feeding it the text on standard input, and
+// Runs the command to its end, feeding it the text on standard input, and
 // returns what it wrote and how it ended.
-[[nodiscard]] Outcome run(const std::string& program, std::string_view input,
+[[nodiscard]] Outcome run(const std::vector<std::string>& command, std::string_view input,
                           const RunOptions& options = {});
 
 // Reads from the descriptor for up to the given time, returning what came.

@@ -14,7 +14,10 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "built_programs.hpp"
 #include "child_process.hpp"
 #include "report_cases.hpp"
 #include "test_streams.hpp"
@@ -25,18 +28,28 @@ using namespace std::chrono_literals;
 
 struct Program {
     const char* name;
-    const char* path;
+    std::string_view path;
     std::string_view ReportCase::*report;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::string_view report_of_nothing;  // when no read stores a Value
 };
 
-constexpr Program ranksort{"ranksort", RANKSORT_PATH, &ReportCase::ranksort,
+constexpr Program ranksort{"ranksort", built::ranksort_path, &ReportCase::ranksort,
                            "-2147483648\n-2147483648\n-2147483648\n"};
-constexpr Program rankscan{"rankscan", RANKSCAN_PATH, &ReportCase::rankscan, "0\n0\n0\n"};
+constexpr Program rankscan{"rankscan", built::rankscan_path, &ReportCase::rankscan, "0\n0\n0\n"};
 
 void PrintTo(const Program& program, std::ostream* out) {
     *out << program.name;
+}
+
+// The command that starts the program with these arguments: the program
+// itself, or the emulator with the program.
+[[nodiscard]] std::vector<std::string> command(const Program& program,
+                                               const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> words{built::launcher.begin(), built::launcher.end()};
+    words.emplace_back(program.path);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
 }
 
 void expect_clean_run(const Outcome& outcome) {
@@ -50,7 +63,7 @@ TEST_P(ReportTable, BothProgramsWriteTheirExactReport) {
     const ReportCase& report_case = GetParam();
     for (const Program& program : {ranksort, rankscan}) {
         SCOPED_TRACE(program.name);
-        const Outcome outcome = run(program.path, report_case.input);
+        const Outcome outcome = run(command(program), report_case.input);
         EXPECT_EQ(outcome.output, report_case.*program.report);
         expect_clean_run(outcome);
     }
@@ -77,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, EachProgram, testing::Values(ranksort, ranksc
 
 TEST_P(EachProgram, IgnoresItsArguments) {
     constexpr std::string_view input = "5 -2 17 8 8 0 3 99 -40 1";
-    const Outcome plain = run(program().path, input);
+    const Outcome plain = run(command(program()), input);
     const Outcome with_arguments =
-        run(program().path, input, {.arguments = {"--help", "-n", "1", "--version", "x"}});
+        run(command(program(), {"--help", "-n", "1", "--version", "x"}), input);
     EXPECT_EQ(with_arguments.output, plain.output);
     EXPECT_EQ(with_arguments.output, "99\n17\n8\n");
     expect_clean_run(with_arguments);
@@ -93,7 +106,7 @@ TEST_P(EachProgram, LeavesTheRestOfTheInputUnread) {
         const std::string text = "1 2 3 4 5 6 7 8 9 10" + std::string{rest};
         MemoryStream file{text};
         const Outcome outcome =
-            run(program().path, "", {.input = Stream::from(fileno(file.get()))});
+            run(command(program()), "", {.input = Stream::from(fileno(file.get()))});
         expect_clean_run(outcome);
         EXPECT_EQ(outcome.output, "10\n9\n8\n");
 
@@ -108,28 +121,37 @@ TEST_P(EachProgram, LeavesTheRestOfTheInputUnread) {
 }
 
 TEST_P(EachProgram, ClosedOutputIsAWriteError) {
-    const Outcome outcome = run(program().path, "1 2 3", {.output = Stream::closed_stream()});
+    const Outcome outcome = run(command(program()), "1 2 3", {.output = Stream::closed_stream()});
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(outcome.error, error_line("write", EBADF));
 }
 
 TEST_P(EachProgram, FullDeviceIsAWriteError) {
     const Outcome outcome =
-        run(program().path, "1 2 3", {.output = Stream::opened("/dev/full", O_WRONLY)});
+        run(command(program()), "1 2 3", {.output = Stream::opened("/dev/full", O_WRONLY)});
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(outcome.error, error_line("write", ENOSPC));
 }
 
 TEST_P(EachProgram, DirectoryAsInputIsAReadErrorAndTheReportIsStillWritten) {
     const Outcome outcome =
-        run(program().path, "", {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY)});
+        run(command(program()), "", {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY)});
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(outcome.error, error_line("read", EISDIR));
     EXPECT_EQ(outcome.output, program().report_of_nothing);
 }
 
+// The read error came first, and one line tells the whole story.
+TEST_P(EachProgram, ReadErrorIsToldAloneWhenTheWritesFailToo) {
+    const Outcome outcome = run(command(program()), "",
+                                {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY),
+                                 .output = Stream::opened("/dev/full", O_WRONLY)});
+    EXPECT_EQ(outcome.exit_status(), 1);
+    EXPECT_EQ(outcome.error, error_line("read", EISDIR));
+}
+
 TEST_P(EachProgram, ClosedInputIsAReadError) {
-    const Outcome outcome = run(program().path, "", {.input = Stream::closed_stream()});
+    const Outcome outcome = run(command(program()), "", {.input = Stream::closed_stream()});
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(outcome.error, error_line("read", EBADF));
 }
@@ -138,7 +160,7 @@ TEST_P(EachProgram, PipeWithNoReaderEndsItBySigpipe) {
     Pipe output;
     output.close_read_end();
     const Outcome outcome =
-        run(program().path, "1 2 3", {.output = Stream::from(output.write_end())});
+        run(command(program()), "1 2 3", {.output = Stream::from(output.write_end())});
     EXPECT_EQ(outcome.signal(), SIGPIPE);
     EXPECT_EQ(outcome.error, "");
 }
@@ -147,10 +169,26 @@ TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
     Pipe output;
     output.close_read_end();
     const Outcome outcome =
-        run(program().path, "1 2 3",
+        run(command(program()), "1 2 3",
             {.output = Stream::from(output.write_end()), .sigpipe_ignored = true});
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(outcome.error, error_line("write", EPIPE));
+}
+
+// A terminal that has hung up fails every write. The output is
+// line-buffered there, so each failed line is dropped as it fails and the
+// flush at the end has nothing left to fail on: only the result of each
+// write shows the error.
+TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
+    int terminal = -1;
+    int program_side = -1;
+    ASSERT_EQ(::openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);
+    static_cast<void>(::close(terminal));
+    const Outcome outcome =
+        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(program_side)});
+    static_cast<void>(::close(program_side));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    EXPECT_EQ(outcome.error, error_line("write", EIO));
 }
 
 // At a terminal the output is line-buffered, so anything the program wrote
@@ -167,11 +205,8 @@ TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
 
     Pipe input;
     Pipe error;
-    const pid_t child = spawn({program().path,
-                               {},
-                               Stream::from(input.read_end()),
-                               Stream::from(program_side),
-                               Stream::from(error.write_end())});
+    const pid_t child = spawn({command(program()), Stream::from(input.read_end()),
+                               Stream::from(program_side), Stream::from(error.write_end())});
     input.close_read_end();
     error.close_write_end();
     static_cast<void>(::close(program_side));

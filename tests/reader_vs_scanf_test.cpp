@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -77,6 +80,13 @@ TEST(ReaderAgainstScanf, TrickyInputs) {
         "\357\273\2771",  // a byte-order mark, then 1
         "\x1a 1",
         "2147483647 -2147483648",
+        "2147483646 -2147483647 2000000000 1999999999 -1999999999",
+        "\x08 1",
+        "\x0e 1",
+        "\x1f 1",
+        "5/6",
+        "5:6",
+        "-/ +:",
         "-000000000002147483648 +0002147483647",
         "-",
         "9 +",
@@ -87,14 +97,16 @@ TEST(ReaderAgainstScanf, TrickyInputs) {
     }
 }
 
-// Text of the kinds the reader meets: numbers of up to nine digits, with
+// Text of the kinds the reader meets: numbers of up to ten digits, with
 // zeros in front now and then, signs, white space of every kind and, rarely,
 // a character that blocks.
 std::string generated_input(std::mt19937& random) {
     static constexpr std::string_view white_space = " \t\n\v\f\r";
-    static constexpr std::string_view blockers = "ax.,\x1a\x80";
+    // Besides the usual suspects, the bytes right beside white space and the
+    // digits.
+    static constexpr std::string_view blockers = "ax.,\x1a\x80\x08\x0e\x1f/:";
     std::uniform_int_distribution<int> kind(0, 99);
-    std::uniform_int_distribution<int> length(1, 9);
+    std::uniform_int_distribution<int> length(1, 10);
     std::uniform_int_distribution<int> digit('0', '9');
     std::uniform_int_distribution<std::size_t> pick_space(0, white_space.size() - 1);
     std::uniform_int_distribution<std::size_t> pick_blocker(0, blockers.size() - 1);
@@ -120,19 +132,25 @@ std::string generated_input(std::mt19937& random) {
     return text;
 }
 
-[[nodiscard]] bool has_long_digit_run(std::string_view text) {
-    std::size_t run = 0;
-    bool significant = false;
-    for (const char character : text) {
-        if (character >= '0' && character <= '9') {
-            significant = significant || character != '0';
-            run += significant ? 1 : 0;
-            if (run > 9) {
-                return true;
-            }
-        } else {
-            run = 0;
-            significant = false;
+// Whether some number in the text lies outside the range of Value. A number
+// is a run of digits, with the sign right before it if there is one.
+[[nodiscard]] bool has_number_out_of_range(std::string_view text) {
+    constexpr std::uint64_t highest = 2147483647;
+    std::uint64_t magnitude = 0;
+    bool negative = false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char character = text[index];
+        if (character < '0' || character > '9') {
+            magnitude = 0;
+            continue;
+        }
+        if (index == 0 || text[index - 1] < '0' || text[index - 1] > '9') {
+            negative = index > 0 && text[index - 1] == '-';
+        }
+        magnitude = std::min<std::uint64_t>(
+            magnitude * 10 + static_cast<std::uint64_t>(character - '0'), highest + 2);
+        if (magnitude > highest + (negative ? 1 : 0)) {
+            return true;
         }
     }
     return false;
@@ -143,7 +161,7 @@ TEST(ReaderAgainstScanf, GeneratedInputs) {
     int compared = 0;
     while (compared < 3000) {
         const std::string input = generated_input(random);
-        if (has_long_digit_run(input)) {
+        if (has_number_out_of_range(input)) {
             continue;  // out of range, where the C library's result is undefined
         }
         expect_same_as_scanf(input);

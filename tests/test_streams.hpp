@@ -99,3 +99,40 @@ class ScriptedStream {
     int calls_ = 0;
     StreamHandle stream_;  // last, so that it closes before the script goes
 };
+
+// An unbuffered stream whose underlying writes fail with the errno chosen
+// last, or take and drop everything while none is chosen.
+class FailingSink {
+  public:
+    FailingSink() {
+        const cookie_io_functions_t functions{nullptr, &FailingSink::write, nullptr, nullptr};
+        stream_.reset(fopencookie(this, "w", functions));
+        if (!stream_ || std::setvbuf(stream_.get(), nullptr, _IONBF, 0) != 0) {
+            throw std::runtime_error("fopencookie failed");
+        }
+    }
+    FailingSink(const FailingSink&) = delete;
+    FailingSink& operator=(const FailingSink&) = delete;
+    FailingSink(FailingSink&&) = delete;
+    FailingSink& operator=(FailingSink&&) = delete;
+    ~FailingSink() = default;
+
+    [[nodiscard]] std::FILE* get() const noexcept { return stream_.get(); }
+
+    // Makes the writes from now on fail with this errno; 0 lets them succeed.
+    void fail_with(int error_number) noexcept { error_number_ = error_number; }
+
+  private:
+    static ssize_t write(void* cookie, const char* buffer, std::size_t size) {
+        static_cast<void>(buffer);
+        const auto& self = *static_cast<FailingSink*>(cookie);
+        if (self.error_number_ != 0) {
+            errno = self.error_number_;
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
+
+    int error_number_ = 0;
+    StreamHandle stream_;  // last, so that it closes before the rest goes
+};
