@@ -9,28 +9,54 @@ function(ranks_set_build_flags target)
         ${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion>)
 endfunction()
 
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+
+# The hardening that a distribution adds to what it ships, as far as this
+# compiler offers it for this target: -fcf-protection exists only for x86.
+set(ranks_hardening_flags "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
+    list(APPEND ranks_hardening_flags -fstack-protector-strong)
+    foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
+        string(MAKE_C_IDENTIFIER "RANKS_CXX_HAS${flag}" result)
+        check_cxx_compiler_flag(${flag} ${result})
+        if(${result})
+            list(APPEND ranks_hardening_flags ${flag})
+        endif()
+    endforeach()
+    # A static PIE needs the C library's start file for it (rcrt1.o), which
+    # not every port ships: Debian's s390x one does not.
+    check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
+endif()
+
 # Everything that goes into the programs. It throws nothing: built without
 # exceptions, a noexcept function that calls the C library needs no path to
 # std::terminate, so the unwinder and its start-up work stay out of the
-# static programs. And it gets what a distribution adds to the programs it
-# ships: stack protection and checked string and memory calls.
+# static programs. And it gets the hardening above and checked string,
+# memory and output calls.
 function(ranks_set_program_code_flags target)
     ranks_set_build_flags(${target})
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         return()
     endif()
+    # The GNU C library checks object sizes known only at run time from level
+    # 3 on; mingw-w64 goes as far as level 2.
+    if(WIN32)
+        set(fortify_level 2)
+    else()
+        set(fortify_level 3)
+    endif()
     target_compile_options(
         ${target}
         PRIVATE -fno-exceptions
-                $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
-    if(NOT WIN32)
-        target_compile_options(${target} PRIVATE -fstack-protector-strong)
-    endif()
+                $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE
+                -D_FORTIFY_SOURCE=${fortify_level}>
+                ${ranks_hardening_flags})
 endfunction()
 
-# A program: full RELRO, and static linking by default, since the programs do
-# nothing but start, and a static program saves the dynamic loader's work at
-# every start.
+# A program: full RELRO, and static linking by default (as a static PIE where
+# the C library allows), since the programs do nothing but start, and a static
+# program saves the dynamic loader's work at every start.
 function(ranks_add_program target)
     add_executable(${target} ${ARGN})
     ranks_set_program_code_flags(${target})
@@ -42,11 +68,15 @@ function(ranks_add_program target)
         if(RANKS_STATIC)
             target_link_options(${target} PRIVATE -static)
         endif()
+        # No link time in the header: the same source gives the same bytes.
+        target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
         return()
     endif()
     target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
-    if(RANKS_STATIC)
+    if(RANKS_STATIC AND RANKS_LINKER_HAS_STATIC_PIE)
         target_link_options(${target} PRIVATE -static-pie)
+    elseif(RANKS_STATIC)
+        target_link_options(${target} PRIVATE -static)
     else()
         target_link_options(${target} PRIVATE -pie)
     endif()

@@ -1,0 +1,56 @@
+# Checks of a built Debian package, shared by the install test and the cross
+# builds. Sourced; it defines functions only.
+
+# The `file` description of a program built for each Debian architecture.
+declare -A expected_file_description=(
+    [amd64]="ELF 64-bit LSB pie executable, x86-64, .*static-pie linked"
+    [arm64]="ELF 64-bit LSB pie executable, ARM aarch64, .*static-pie linked"
+    [armhf]="ELF 32-bit LSB executable, ARM, EABI5 .*statically linked"
+    [i386]="ELF 32-bit LSB pie executable, Intel 80386, .*static-pie linked"
+    [s390x]="ELF 64-bit MSB executable, IBM S/390, .*statically linked"
+)
+
+package_check_failed() {
+    echo "package check: $*" >&2
+    exit 1
+}
+
+# check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
+# holds both programs built for it, the manual pages and the documents,
+# depends on nothing, and lintian finds nothing, pedantic tags included.
+check_deb() {
+    local deb=$1 architecture=$2
+    [ -f "$deb" ] || package_check_failed "$deb was not made"
+    local labelled
+    labelled=$(dpkg-deb -f "$deb" Architecture)
+    [ "$labelled" = "$architecture" ] || package_check_failed "$deb is labelled $labelled"
+    [ -z "$(dpkg-deb -f "$deb" Depends)" ] || package_check_failed "$deb has dependencies"
+
+    local contents
+    contents=$(dpkg-deb -c "$deb")
+    local path
+    for path in usr/bin/ranksort usr/bin/rankscan usr/share/man/man1/ranksort.1.gz \
+        usr/share/man/man1/rankscan.1.gz usr/share/doc/ranks/copyright \
+        usr/share/doc/ranks/changelog.gz usr/share/lintian/overrides/ranks; do
+        grep -q " \./$path\$" <<<"$contents" || package_check_failed "$deb lacks $path"
+    done
+
+    local unpacked
+    unpacked=$(mktemp -d)
+    dpkg-deb -x "$deb" "$unpacked"
+    local program description
+    for program in ranksort rankscan; do
+        description=$(file -b "$unpacked/usr/bin/$program")
+        grep -Eq "^${expected_file_description[$architecture]}" <<<"$description" ||
+            package_check_failed "$deb: $program is $description"
+    done
+    rm -rf "$unpacked"
+
+    # lintian runs as root too, but says it would rather not.
+    local findings status=0
+    findings=$(lintian --pedantic --display-info --display-experimental \
+        --fail-on error,warning,info,pedantic "$deb" 2>&1) || status=$?
+    findings=$(grep -v "^running with root privileges is not recommended!$" <<<"$findings" || true)
+    [ "$status" -eq 0 ] && [ -z "$findings" ] ||
+        package_check_failed "lintian on $deb (status $status): $findings"
+}
