@@ -1,10 +1,10 @@
-# Packages made by cpack from a build tree: a .tar.gz of the installed tree
-# and a Debian package, or a .zip on Windows.
-set(CPACK_PACKAGE_NAME ranks)
+# Packages made by cpack from a build tree: a .tar.gz of the installed tree, a
+# Debian package and an RPM, or a .zip on Windows. Every one of them is
+# reproducible: see RanksCPackOptions.cmake.in.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The ranks authors")
 set(CPACK_PACKAGE_CONTACT "The ranks authors <ranks@users.noreply.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "the three largest of ten numbers: ranksort and rankscan")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three largest of ten numbers, by sorting or by a running scan")
 set(CPACK_PACKAGE_DESCRIPTION
     "ranksort and rankscan read ten whole numbers from standard input and write\n\
 the three largest, one per line, largest first. ranksort sorts all ten;\n\
@@ -15,7 +15,7 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
 else()
-    set(CPACK_GENERATOR TGZ DEB)
+    set(CPACK_GENERATOR TGZ DEB RPM)
 endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
@@ -24,12 +24,37 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# A static binary needs no shared library; a dynamic one gets its
-# dependencies from dpkg-shlibdeps.
+# CPack labels a package with the build machine's architecture; a cross build
+# names its target's.
+if(CMAKE_CROSSCOMPILING AND RANKS_TARGET_TRIPLET)
+    execute_process(
+        COMMAND dpkg-architecture -t ${RANKS_TARGET_TRIPLET} -qDEB_HOST_ARCH
+        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# Directories that belong to the system, not to this package.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/man /usr/share/man/man1 /usr/share/lintian /usr/share/lintian/overrides)
+# lintian's overrides mean nothing to an RPM system.
+set(CPACK_RPM_USER_FILELIST "%exclude /usr/share/lintian/overrides/${PROJECT_NAME}")
+
+# A static program needs no shared library; a dynamic one gets its
+# dependencies from dpkg-shlibdeps and rpmbuild.
 if(RANKS_STATIC)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+    set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
 else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/RanksCPackOptions.cmake.in
+               ${PROJECT_BINARY_DIR}/RanksCPackOptions.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/RanksCPackOptions.cmake)
 
 include(CPack)

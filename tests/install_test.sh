@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the release build into a temporary DESTDIR and runs the installed
-# programs on the example, lints and renders both manual pages, and builds the
-# packages and checks what they hold.
+# Builds the packages, installs the release build into a temporary DESTDIR and
+# runs the installed programs on the examples; checks the hardening that the
+# binaries show, that each rendered manual page says what the program itself
+# says, and what the .deb, the RPM and the .tar.gz hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tests/package_checks.sh
 
 fail() {
     echo "install test: $*" >&2
@@ -21,30 +23,73 @@ for program in ranksort rankscan; do
     [ -x "$installed" ] || fail "$program was not installed"
     report=$("$installed" <examples/numbers.txt)
     [ "$report" = $'99\n17\n8' ] || fail "$program wrote: $report"
-    file "$installed" | grep -q "static-pie linked" || fail "$program is not static-pie"
+    [[ $(file "$installed") == *"static-pie linked"* ]] || fail "$program is not static-pie"
+
+    # Hardening, as far as a linked program shows it: full RELRO, checked
+    # output calls, and the stack protector's and (on x86) the branch
+    # protection's marks in main.
+    # (Each output is taken whole first: grep -q stops reading early, and
+    # pipefail would count the writer's SIGPIPE as a failure.)
+    segments=$(readelf -lW "$installed")
+    grep -q " GNU_RELRO " <<<"$segments" || fail "$program has no RELRO"
+    dynamic=$(readelf -dW "$installed")
+    grep -q "(FLAGS) .*BIND_NOW" <<<"$dynamic" || fail "$program is not BIND_NOW"
+    symbols=$(nm "$installed")
+    grep -q " T __fprintf_chk$" <<<"$symbols" || fail "$program has no fortified fprintf"
+    main_code=$(objdump -d --disassemble=main "$installed")
+    grep -q "call.*<__stack_chk_fail>" <<<"$main_code" || fail "$program: main has no stack protector"
+    grep -q "endbr64" <<<"$main_code" || fail "$program: main has no branch protection"
 done
-for file in README.md LICENSE; do
+for file in README.md LICENSE copyright changelog.gz; do
     [ -f "$stage/usr/share/doc/ranks/$file" ] || fail "$file was not installed"
 done
 
 man1="$stage/usr/share/man/man1"
 # Linted together, so that each page's reference to the other is found.
-lint=$(cd "$man1" && mandoc -T lint ranksort.1 rankscan.1 2>&1) || fail "mandoc lint: $lint"
+pages="$stage/pages"
+mkdir "$pages"
+for program in ranksort rankscan; do
+    gzip -dc "$man1/$program.1.gz" >"$pages/$program.1"
+done
+lint=$(cd "$pages" && mandoc -T lint ranksort.1 rankscan.1 2>&1) || fail "mandoc lint: $lint"
 [ -z "$lint" ] || fail "mandoc lint: $lint"
-for page in ranksort rankscan; do
-    warnings=$(MANWIDTH=80 man -l "$man1/$page.1" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man -l $page.1: $warnings"
-    MANWIDTH=80 man -l "$man1/$page.1" 2>/dev/null | grep -q "^EXIT STATUS" ||
-        fail "$page.1 does not render"
+for program in ranksort rankscan; do
+    page="$man1/$program.1.gz"
+    warnings=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
+    # Each line as a reader sees it, without the indentation.
+    rendered=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>/dev/null | sed 's/^ *//')
+
+    # The page's example error line is the one the program prints.
+    installed="$stage/usr/bin/$program"
+    error_line=$("$installed" <examples/numbers.txt 2>&1 >/dev/full) && fail "$program succeeded on /dev/full"
+    grep -Fxq "$error_line" <<<"$rendered" || fail "$program.1 does not show \"$error_line\""
+
+    # The page's example Report is the one the program writes for its input.
+    example=$(grep -E "^\\\$ echo [-0-9 ]+ \| $program\$" <<<"$rendered") ||
+        fail "$program.1 has no example with echo"
+    numbers=${example#\$ echo }
+    numbers=${numbers% | $program}
+    report=$(echo "$numbers" | "$installed")
+    shown=$(grep -Fx -A3 "$example" <<<"$rendered" | tail -n 3)
+    [ "$shown" = "$report" ] || fail "$program.1 shows the Report \"$shown\", the program writes \"$report\""
 done
 
-deb=$(ls build/release/ranks_*.deb)
-contents=$(dpkg-deb -c "$deb")
-for path in usr/bin/ranksort usr/bin/rankscan usr/share/man/man1/ranksort.1 \
-    usr/share/man/man1/rankscan.1; do
-    grep -q " \./$path\$" <<<"$contents" || fail "$deb lacks $path"
-done
-[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "$deb has dependencies"
+check_deb build/release/ranks_1.0.0_amd64.deb amd64
+
+rpm=build/release/ranks-1.0.0-1.x86_64.rpm
+[ -f "$rpm" ] || fail "$rpm was not made"
+deb_files=$(dpkg-deb -c build/release/ranks_1.0.0_amd64.deb | awk '$1 !~ /^d/ {print substr($6, 2)}' |
+    grep -v "^/usr/share/lintian/" | sort)
+rpm_files=$(rpm -qlp "$rpm" | while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
+[ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"
+[ "$(rpm -qp --queryformat '%{LICENSE}' "$rpm")" = MIT ] || fail "the RPM's licence is not MIT"
+libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
+[ -z "$libraries" ] || fail "the RPM requires $libraries"
+rpmlint_output=$(rpmlint -c packaging/rpmlint.toml -r packaging/rpmlintrc "$rpm" 2>&1) ||
+    fail "rpmlint: $rpmlint_output"
+grep -q " 0 errors, " <<<"$rpmlint_output" || fail "rpmlint: $rpmlint_output"
+
 tar -tzf build/release/ranks-*.tar.gz | grep -q "/bin/ranksort$" || fail "the .tar.gz lacks ranksort"
 
 echo "install test: passed"
