@@ -25,7 +25,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
         endif()
     endforeach()
     # A static PIE needs the C library's start file for it (rcrt1.o), which
-    # not every port ships: Debian's s390x one does not.
+    # not every port ships: Debian 12's armhf and s390x ones do not.
     check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
 endif()
 
