@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,27 @@ void Pipe::close_read_end() noexcept {
 }
 void Pipe::close_write_end() noexcept {
     close_quietly(ends_[1]);
+}
+
+PseudoTerminal::PseudoTerminal() {
+    keep_standard_descriptors_taken();
+    if (::openpty(&terminal_, &program_, nullptr, nullptr, nullptr) != 0) {
+        fail("openpty", errno);
+    }
+    static_cast<void>(::fcntl(terminal_, F_SETFD, FD_CLOEXEC));
+    static_cast<void>(::fcntl(program_, F_SETFD, FD_CLOEXEC));
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    close_terminal_end();
+    close_program_end();
+}
+
+void PseudoTerminal::close_terminal_end() noexcept {
+    close_quietly(terminal_);
+}
+void PseudoTerminal::close_program_end() noexcept {
+    close_quietly(program_);
 }
 
 bool Outcome::exited() const {

@@ -60,6 +60,29 @@ class Pipe {
     int ends_[2] = {-1, -1};
 };
 
+// A pseudo-terminal whose ends close with it: the terminal end, which a
+// user's terminal would hold, and the program end, to hand to a child as a
+// standard descriptor. Neither reaches a child unless handed over.
+class PseudoTerminal {
+  public:
+    PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    PseudoTerminal(PseudoTerminal&&) = delete;
+    PseudoTerminal& operator=(PseudoTerminal&&) = delete;
+    ~PseudoTerminal();
+
+    [[nodiscard]] int terminal_end() const noexcept { return terminal_; }
+    [[nodiscard]] int program_end() const noexcept { return program_; }
+    // Closing the terminal end hangs the terminal up.
+    void close_terminal_end() noexcept;
+    void close_program_end() noexcept;
+
+  private:
+    int terminal_ = -1;
+    int program_ = -1;
+};
+
 struct Outcome {
     std::string output;
     std::string error;

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -180,13 +179,10 @@ TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
 // flush at the end has nothing left to fail on: only the result of each
 // write shows the error.
 TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
-    int terminal = -1;
-    int program_side = -1;
-    ASSERT_EQ(::openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);
-    static_cast<void>(::close(terminal));
-    const Outcome outcome =
-        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(program_side)});
-    static_cast<void>(::close(program_side));
+    PseudoTerminal terminal;
+    terminal.close_terminal_end();
+    const Outcome outcome = run(command(program()), "1 2 3 4 5 6 7 8 9 10",
+                                {.output = Stream::from(terminal.program_end())});
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(outcome.error, error_line("write", EIO));
 }
@@ -194,34 +190,32 @@ TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
 // At a terminal the output is line-buffered, so anything the program wrote
 // early would show at once: nine numbers must bring nothing.
 TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
-    int terminal = -1;
-    int program_side = -1;
-    ASSERT_EQ(::openpty(&terminal, &program_side, nullptr, nullptr, nullptr), 0);
+    PseudoTerminal terminal;
     termios settings{};
-    ASSERT_EQ(::tcgetattr(program_side, &settings), 0);
+    ASSERT_EQ(::tcgetattr(terminal.program_end(), &settings), 0);
     ::cfmakeraw(&settings);
-    ASSERT_EQ(::tcsetattr(program_side, TCSANOW, &settings), 0);
-    static_cast<void>(::fcntl(terminal, F_SETFD, FD_CLOEXEC));
+    ASSERT_EQ(::tcsetattr(terminal.program_end(), TCSANOW, &settings), 0);
 
     Pipe input;
     Pipe error;
-    const pid_t child = spawn({command(program()), Stream::from(input.read_end()),
-                               Stream::from(program_side), Stream::from(error.write_end())});
+    const pid_t child =
+        spawn({command(program()), Stream::from(input.read_end()),
+               Stream::from(terminal.program_end()), Stream::from(error.write_end())});
     input.close_read_end();
     error.close_write_end();
-    static_cast<void>(::close(program_side));
+    terminal.close_program_end();
 
     constexpr std::string_view nine = "5 -2 17 8 8 0 3 99 -40\n";
     ASSERT_EQ(::write(input.write_end(), nine.data(), nine.size()),
               static_cast<ssize_t>(nine.size()));
-    EXPECT_EQ(read_for(terminal, 300ms), "") << "written before the tenth number";
+    EXPECT_EQ(read_for(terminal.terminal_end(), 300ms), "") << "written before the tenth number";
 
     constexpr std::string_view tenth = "1\n";
     ASSERT_EQ(::write(input.write_end(), tenth.data(), tenth.size()),
               static_cast<ssize_t>(tenth.size()));
     std::string report;
     while (report.size() < std::string_view{"99\n17\n8\n"}.size()) {
-        const std::string more = read_for(terminal, 5000ms);
+        const std::string more = read_for(terminal.terminal_end(), 5000ms);
         if (more.empty()) {
             break;
         }
@@ -232,7 +226,6 @@ TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
     const int status = wait_for(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read_for(error.read_end(), 100ms), "");
-    static_cast<void>(::close(terminal));
 }
 
 }  // namespace
