@@ -24,9 +24,17 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
             list(APPEND ranks_hardening_flags ${flag})
         endif()
     endforeach()
-    # A static PIE needs the C library's start file for it (rcrt1.o), which
-    # not every port ships: Debian 12's armhf and s390x ones do not.
+    # How the programs are linked, which is also the linker's flag for it. A
+    # static PIE needs the C library's start file for it (rcrt1.o), which not
+    # every port ships: Debian 12's armhf and s390x ones do not.
     check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
+    if(NOT RANKS_STATIC)
+        set(ranks_link_type pie)
+    elseif(RANKS_LINKER_HAS_STATIC_PIE)
+        set(ranks_link_type static-pie)
+    else()
+        set(ranks_link_type static)
+    endif()
 endif()
 
 # Everything that goes into the programs. It throws nothing: built without
@@ -72,12 +80,5 @@ function(ranks_add_program target)
         target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
         return()
     endif()
-    target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
-    if(RANKS_STATIC AND RANKS_LINKER_HAS_STATIC_PIE)
-        target_link_options(${target} PRIVATE -static-pie)
-    elseif(RANKS_STATIC)
-        target_link_options(${target} PRIVATE -static)
-    else()
-        target_link_options(${target} PRIVATE -pie)
-    endif()
+    target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now -${ranks_link_type})
 endfunction()
