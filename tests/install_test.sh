@@ -23,7 +23,7 @@ for program in ranksort rankscan; do
     [ -x "$installed" ] || fail "$program was not installed"
     report=$("$installed" <examples/numbers.txt)
     [ "$report" = $'99\n17\n8' ] || fail "$program wrote: $report"
-    [[ $(file "$installed") == *"static-pie linked"* ]] || fail "$program is not static-pie"
+    check_built_for "$installed" amd64
 
     # Hardening, as far as a linked program shows it: full RELRO, checked
     # output calls, and the stack protector's and (on x86) the branch
@@ -55,10 +55,9 @@ lint=$(cd "$pages" && mandoc -T lint ranksort.1 rankscan.1 2>&1) || fail "mandoc
 [ -z "$lint" ] || fail "mandoc lint: $lint"
 for program in ranksort rankscan; do
     page="$man1/$program.1.gz"
-    warnings=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
     # Each line as a reader sees it, without the indentation.
-    rendered=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>/dev/null | sed 's/^ *//')
+    rendered=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>"$stage/man-warnings" | sed 's/^ *//')
+    [ ! -s "$stage/man-warnings" ] || fail "man -l $program.1.gz: $(cat "$stage/man-warnings")"
 
     # The page's example error line is the one the program prints.
     installed="$stage/usr/bin/$program"

@@ -15,6 +15,16 @@ package_check_failed() {
     exit 1
 }
 
+# check_built_for PROGRAM ARCHITECTURE: `file` sees the program as built and
+# linked for the architecture.
+check_built_for() {
+    local program=$1 architecture=$2
+    local description
+    description=$(file -b "$program")
+    grep -Eq "^${expected_file_description[$architecture]}" <<<"$description" ||
+        package_check_failed "$program is $description"
+}
+
 # check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
 # holds both programs built for it, the manual pages and the documents,
 # depends on nothing, and lintian finds nothing, pedantic tags included.
@@ -38,11 +48,9 @@ check_deb() {
     local unpacked
     unpacked=$(mktemp -d)
     dpkg-deb -x "$deb" "$unpacked"
-    local program description
+    local program
     for program in ranksort rankscan; do
-        description=$(file -b "$unpacked/usr/bin/$program")
-        grep -Eq "^${expected_file_description[$architecture]}" <<<"$description" ||
-            package_check_failed "$deb: $program is $description"
+        check_built_for "$unpacked/usr/bin/$program" "$architecture"
     done
     rm -rf "$unpacked"
 
