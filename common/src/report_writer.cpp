@@ -12,8 +12,9 @@ void ReportWriter::write_lines(Value first, Value second, Value third) noexcept 
     note_result(std::fprintf(stream_, "%d\n%d\n%d\n", first, second, third));
 }
 
-void ReportWriter::flush() noexcept {
-    note_result(std::fflush(stream_));
+void ReportWriter::close() noexcept {
+    note_result(std::fclose(stream_));
+    stream_ = nullptr;
 }
 
 void ReportWriter::note_result(int result) noexcept {

@@ -15,7 +15,8 @@ void tell_error(const char* program, const char* what, int error_number) noexcep
 }  // namespace
 
 int finish_run(const char* program, const ValueReader& input, ReportWriter& output) noexcept {
-    output.flush();
+    // The input stays open: no failure to store anything can hide in its close.
+    output.close();
     // A read error comes first in time, and one line tells the whole story.
     if (input.error_number() != 0) {
         tell_error(program, "read", input.error_number());

@@ -19,7 +19,8 @@ namespace console::shim {
 #endif
 }
 
-#if defined(__GLIBC__) && !defined(RANKS_PORTABLE_READER)
+// uClibc defines __GLIBC__ too, without the GNU C library's stream layout.
+#if defined(__GLIBC__) && !defined(__UCLIBC__) && !defined(RANKS_PORTABLE_READER)
 
 // The bytes the stream has read ahead and not yet handed out, which a loop
 // can scan in place instead of taking them one call at a time. The GNU C

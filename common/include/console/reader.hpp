@@ -23,6 +23,9 @@ enum class ReadResult : int {
 // - once the input has ended or failed, no later read touches the stream.
 // At most one character is put back with ungetc, so whatever follows the last
 // read stays unread in the stream for whoever reads it next.
+// Only one thread may read the stream while a reader is in use: the reader
+// takes characters without the stream's lock, and on the GNU C library it
+// scans the stream's buffer in place.
 class ValueReader {
   public:
     explicit ValueReader(std::FILE* stream) noexcept : stream_{stream} {}

@@ -18,11 +18,13 @@ class ReportWriter {
     // Three lines, in the order of the arguments, in one write.
     void write_lines(Value first, Value second, Value third) noexcept;
 
-    // Hands everything still buffered to the system, so that a failure to
-    // write it is seen before the process ends.
-    void flush() noexcept;
+    // Hands everything still buffered to the system and closes the stream.
+    // Some file systems (NFS, SMB, FUSE) report a failed store only when the
+    // file is closed, and a close left to the exit of the process would lose
+    // that report. No write may follow.
+    void close() noexcept;
 
-    // The errno of the first write or flush that failed, 0 if none did.
+    // The errno of the first write or close that failed, 0 if none did.
     [[nodiscard]] int error_number() const noexcept { return error_number_; }
 
   private:
