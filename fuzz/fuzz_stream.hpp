@@ -1,12 +1,19 @@
 #pragma once
 
-// The fuzz input as a read-only C stream, and the check that stops a run.
+// The fuzz input as a read-only C stream that may fail where the fuzzer
+// chooses, and the check that stops a run.
 
+#include <stdio.h>  // fopencookie, cookie_io_functions_t
+#include <sys/types.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Stops the run with the fuzzer's crash report when a property fails.
 inline void require(bool property) {
@@ -18,16 +25,20 @@ inline void require(bool property) {
 class FuzzStream {
   public:
     static constexpr std::size_t default_buffer = 0;
+    static constexpr std::size_t no_failure = SIZE_MAX;
 
     // A stream over the bytes. With a buffer size, the stream reads ahead that
     // many bytes at a time (1 is the smallest), so that numbers and white
-    // space meet the end of the buffer at every possible place.
-    FuzzStream(const std::uint8_t* data, std::size_t size,
-               std::size_t buffer_size = default_buffer) {
-        static std::uint8_t empty = 0;
-        // fmemopen does not write through a stream opened for reading.
-        void* bytes = size == 0 ? &empty : const_cast<std::uint8_t*>(data);
-        stream_ = fmemopen(bytes, size, "r");
+    // space meet the end of the buffer at every possible place. With a
+    // failure position below the size, the underlying read that reaches it
+    // fails once with EIO; reads after that go on with the bytes from there,
+    // so that a reader that asks again gets something else than the end.
+    FuzzStream(const std::uint8_t* data, std::size_t size, std::size_t buffer_size = default_buffer,
+               std::size_t failure_at = no_failure)
+        : data_{data}, size_{size}, failure_at_{failure_at} {
+        const cookie_io_functions_t functions{&FuzzStream::read, nullptr, &FuzzStream::seek,
+                                              nullptr};
+        stream_ = fopencookie(this, "r", functions);
         require(stream_ != nullptr);
         if (buffer_size != default_buffer) {
             require(buffer_size <= buffer_.size());
@@ -43,6 +54,47 @@ class FuzzStream {
     [[nodiscard]] std::FILE* get() const noexcept { return stream_; }
 
   private:
+    static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+        auto& self = *static_cast<FuzzStream*>(cookie);
+        const bool failure_ahead = !self.failed_ && self.failure_at_ < self.size_;
+        if (failure_ahead && self.position_ == self.failure_at_) {
+            self.failed_ = true;
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t limit = failure_ahead ? self.failure_at_ : self.size_;
+        const std::size_t count = std::min(size, limit - self.position_);
+        std::memcpy(buffer, self.data_ + self.position_, count);
+        self.position_ += count;
+        return static_cast<ssize_t>(count);
+    }
+
+    // Answers ftell's question, where the underlying reads have got to, and
+    // no other.
+    static int seek(void* cookie, off64_t* offset, int whence) {
+        const auto& self = *static_cast<FuzzStream*>(cookie);
+        if (whence != SEEK_CUR || *offset != 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        *offset = static_cast<off64_t>(self.position_);
+        return 0;
+    }
+
     std::array<char, 64> buffer_{};
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t failure_at_;
+    std::size_t position_ = 0;
+    bool failed_ = false;
     std::FILE* stream_ = nullptr;
 };
+
+// Where the fuzzer wants the reads to fail: two bytes of its input, read as
+// a position in the text. Positions at or past the end of the text mean no
+// failure.
+inline constexpr std::size_t failure_position_size = 2;
+
+[[nodiscard]] inline std::size_t failure_position(const std::uint8_t* bytes) {
+    return bytes[0] | (std::size_t{bytes[1]} << 8U);
+}

@@ -1,5 +1,6 @@
-// ranksort's logic on the fuzz input, against a model: the Report is the
-// three greatest of the ten slots as read.
+// ranksort's logic on the fuzz input, against a model read independently of
+// it: the Report is the three greatest of the ten reads, where a read that
+// stored nothing counts as the lowest Value.
 
 #include <algorithm>
 #include <cstddef>
@@ -10,19 +11,45 @@
 #include "fuzz_stream.hpp"
 #include "sorting_report.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const FuzzStream stream{data, size};
-    console::ValueReader reader{stream.get()};
-    ranksort::Slots slots = ranksort::read_slots(reader);
+namespace {
 
-    ranksort::Slots model = slots;
-    std::partial_sort(model.begin(), model.begin() + ranksort::reported_count, model.end(),
-                      std::greater<>{});
+[[nodiscard]] ranksort::Slots model_slots(const std::uint8_t* data, std::size_t size,
+                                          std::size_t failure_at) {
+    const FuzzStream stream{data, size, FuzzStream::default_buffer, failure_at};
+    console::ValueReader reader{stream.get()};
+    ranksort::Slots slots{};
+    for (console::Value& slot : slots) {
+        console::Value value = 0;
+        slot = reader.read(value) == console::ReadResult::stored ? value : console::lowest_value;
+    }
+    return slots;
+}
+
+}  // namespace
+
+// The first two bytes choose where the reads fail, if they do; the rest is
+// the text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < failure_position_size) {
+        return 0;
+    }
+    const std::size_t failure_at = failure_position(data);
+    data += failure_position_size;
+    size -= failure_position_size;
+
+    ranksort::Slots model = model_slots(data, size, failure_at);
+
+    const FuzzStream stream{data, size, FuzzStream::default_buffer, failure_at};
+    console::ValueReader reader{stream.get()};
+    const ranksort::Slots slots = ranksort::read_slots(reader);
+    require(slots == model);
 
     ranksort::Slots sorted = slots;
     ranksort::sort_descending(sorted);
     require(std::is_sorted(sorted.begin(), sorted.end(), std::greater<>{}));
-    require(std::is_permutation(sorted.begin(), sorted.end(), slots.begin()));
+    require(std::is_permutation(sorted.begin(), sorted.end(), model.begin()));
+    std::partial_sort(model.begin(), model.begin() + ranksort::reported_count, model.end(),
+                      std::greater<>{});
     require(std::equal(model.begin(), model.begin() + ranksort::reported_count, sorted.begin()));
     return 0;
 }

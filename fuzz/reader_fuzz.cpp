@@ -1,7 +1,11 @@
 // Reads the fuzz input to its end, holding every read against the C
 // library's "%d" on the same bytes where the number is within range, against
 // the nearest Value where it is not, and against the reader's own promises.
+// Where the fuzzer makes the stream fail, the failure must look like the end
+// of the text there, with the errno kept.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,17 +64,21 @@ struct Token {
 
 }  // namespace
 
-// The first byte of the fuzz input chooses the size of the stream's buffer;
-// the rest is the text.
+// The first byte of the fuzz input chooses the size of the stream's buffer,
+// the next two where the reads fail, if they do; the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    if (size < 1 + failure_position_size) {
         return 0;
     }
     const std::size_t buffer_size = 1U + data[0] % 32U;
-    ++data;
-    --size;
+    const std::size_t failure_at = failure_position(data + 1);
+    data += 1 + failure_position_size;
+    size -= 1 + failure_position_size;
+    const bool fails = failure_at < size;
+    const FuzzStream ours{data, size, buffer_size, failure_at};
+    // What the reads may see: the text up to the failure.
+    size = std::min(size, failure_at);
     const std::string_view input{reinterpret_cast<const char*>(data), size};
-    const FuzzStream ours{data, size, buffer_size};
     const FuzzStream theirs{data, size};
     console::ValueReader reader{ours.get()};
     bool compare_with_library = true;
@@ -83,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ReadResult result = reader.read(our_value);
         const long after = position(ours.get());
 
-        require(after >= before);
+        require(after >= before && static_cast<std::size_t>(after) <= size);
         require(result == ReadResult::stored || our_value == untouched);
         if (previous == ReadResult::ended) {
             require(result == ReadResult::ended && after == before);
@@ -116,12 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         if (result == ReadResult::ended || (result == ReadResult::blocked && after == before)) {
             if (previous == result && previous_start == before) {
-                break;  // stuck for good, and that has been seen twice
+                // Stuck for good, and that has been seen twice. Only the end
+                // can have met the failure.
+                require(reader.error_number() == (fails && result == ReadResult::ended ? EIO : 0));
+                return 0;
             }
         }
         previous = result;
         previous_start = before;
     }
-    require(reader.error_number() == 0);
     return 0;
 }
