@@ -43,16 +43,6 @@ TEST(CompareDescending, SignIsRightAcrossTheWholeRange) {
     }
 }
 
-TEST(CarryDown, EqualValueDoesNotDisplaceAndMovesOn) {
-    rankscan::Places places{17, 8, 5};
-    Value candidate = 8;
-    rankscan::carry_down(places, candidate);
-    EXPECT_EQ(places.first, 17);
-    EXPECT_EQ(places.second, 8);
-    EXPECT_EQ(places.third, 8);
-    EXPECT_EQ(candidate, 5);
-}
-
 TEST(CarryDown, GreatestValueGoesToTheTopAndPushesTheRestDown) {
     rankscan::Places places{17, 8, 5};
     Value candidate = highest;

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,12 +20,14 @@
 
 #include "built_programs.hpp"
 #include "child_process.hpp"
+#include "failing_flush_mount.hpp"
 #include "report_cases.hpp"
 #include "test_streams.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 
 struct Program {
     const char* name;
@@ -119,40 +123,67 @@ TEST_P(EachProgram, LeavesTheRestOfTheInputUnread) {
     }
 }
 
-TEST_P(EachProgram, ClosedOutputIsAWriteError) {
-    const Outcome outcome = run(command(program()), "1 2 3", {.output = Stream::closed_stream()});
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(outcome.error, error_line("write", EBADF));
+// A standard stream that fails: the report is still attempted in full, and
+// one line tells the first failure; a read error comes first in time.
+struct StreamFault {
+    const char* name;
+    std::optional<Stream> input;   // empty: a pipe with ten numbers
+    std::optional<Stream> output;  // empty: a pipe, which gets the Report of nothing read
+    const char* what;
+    int error_number;
+};
+
+[[nodiscard]] std::vector<StreamFault> stream_faults() {
+    const Stream directory = Stream::opened("/", O_RDONLY | O_DIRECTORY);
+    const Stream full = Stream::opened("/dev/full", O_WRONLY);
+    return {
+        {"closed output", {}, Stream::closed_stream(), "write", EBADF},
+        {"full device", {}, full, "write", ENOSPC},
+        {"directory as input", directory, {}, "read", EISDIR},
+        {"directory as input, full device", directory, full, "read", EISDIR},
+        {"closed input", Stream::closed_stream(), {}, "read", EBADF},
+    };
 }
 
-TEST_P(EachProgram, FullDeviceIsAWriteError) {
-    const Outcome outcome =
-        run(command(program()), "1 2 3", {.output = Stream::opened("/dev/full", O_WRONLY)});
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(outcome.error, error_line("write", ENOSPC));
+TEST_P(EachProgram, FailingStreamIsToldInOneLine) {
+    constexpr std::string_view ten = "1 2 3 4 5 6 7 8 9 10";
+    for (const StreamFault& fault : stream_faults()) {
+        SCOPED_TRACE(fault.name);
+        const Outcome outcome =
+            run(command(program()), ten, {.input = fault.input, .output = fault.output});
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(outcome.error, error_line(fault.what, fault.error_number));
+        if (!fault.output) {
+            EXPECT_EQ(outcome.output, program().report_of_nothing);
+        }
+    }
 }
 
-TEST_P(EachProgram, DirectoryAsInputIsAReadErrorAndTheReportIsStillWritten) {
-    const Outcome outcome =
-        run(command(program()), "", {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY)});
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(outcome.error, error_line("read", EISDIR));
-    EXPECT_EQ(outcome.output, program().report_of_nothing);
-}
-
-// The read error came first, and one line tells the whole story.
-TEST_P(EachProgram, ReadErrorIsToldAloneWhenTheWritesFailToo) {
-    const Outcome outcome = run(command(program()), "",
-                                {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY),
-                                 .output = Stream::opened("/dev/full", O_WRONLY)});
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(outcome.error, error_line("read", EISDIR));
-}
-
-TEST_P(EachProgram, ClosedInputIsAReadError) {
-    const Outcome outcome = run(command(program()), "", {.input = Stream::closed_stream()});
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(outcome.error, error_line("read", EBADF));
+// Network and FUSE file systems may report a failed store only at the close,
+// which the program must make itself to see it.
+TEST_P(EachProgram, FailureThatOnlyTheCloseReportsIsAWriteError) {
+    const FailingFlushMount mount;
+    if (!mount.available()) {
+        if (std::getenv("RANKS_REQUIRE_FUSE") != nullptr) {
+            FAIL() << "RANKS_REQUIRE_FUSE is set, and " << mount.why();
+        }
+        GTEST_SKIP() << "no FUSE here: " << mount.why();
+    }
+    const std::string path = mount.folder() + "/report";
+    for (const bool input_fails : {false, true}) {
+        SCOPED_TRACE(input_fails ? "the input fails too" : "the input is good");
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0) << std::strerror(errno);
+        RunOptions options{.output = Stream::from(file)};
+        if (input_fails) {
+            options.input = Stream::opened("/", O_RDONLY | O_DIRECTORY);
+        }
+        const Outcome outcome = run(command(program()), "5 -2 17 8 8 0 3 99 -40 1", options);
+        static_cast<void>(::close(file));  // fails too, as every close there does
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(outcome.error,
+                  input_fails ? error_line("read", EISDIR) : error_line("write", EIO));
+    }
 }
 
 TEST_P(EachProgram, PipeWithNoReaderEndsItBySigpipe) {
@@ -188,7 +219,9 @@ TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
 }
 
 // At a terminal the output is line-buffered, so anything the program wrote
-// early would show at once: nine numbers must bring nothing.
+// early would go out at once. The tenth number changes the Report, and the
+// whole output is read until the program ends: a program that wrote after
+// nine numbers shows it, however late its output came.
 TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
     PseudoTerminal terminal;
     termios settings{};
@@ -205,25 +238,15 @@ TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
     error.close_write_end();
     terminal.close_program_end();
 
-    constexpr std::string_view nine = "5 -2 17 8 8 0 3 99 -40\n";
-    ASSERT_EQ(::write(input.write_end(), nine.data(), nine.size()),
-              static_cast<ssize_t>(nine.size()));
-    EXPECT_EQ(read_for(terminal.terminal_end(), 300ms), "") << "written before the tenth number";
-
-    constexpr std::string_view tenth = "1\n";
-    ASSERT_EQ(::write(input.write_end(), tenth.data(), tenth.size()),
-              static_cast<ssize_t>(tenth.size()));
-    std::string report;
-    while (report.size() < std::string_view{"99\n17\n8\n"}.size()) {
-        const std::string more = read_for(terminal.terminal_end(), 5000ms);
-        if (more.empty()) {
-            break;
-        }
-        report += more;
+    for (const std::string_view numbers : {"5 -2 17 8 8 0 3 99 -40\n"sv, "100\n"sv}) {
+        ASSERT_EQ(::write(input.write_end(), numbers.data(), numbers.size()),
+                  static_cast<ssize_t>(numbers.size()));
     }
-    EXPECT_EQ(report, "99\n17\n8\n");
+    // The terminal end reads nothing more once the program has ended.
+    const std::string output = read_for(terminal.terminal_end(), 60000ms);
     input.close_write_end();
     const int status = wait_for(child);
+    EXPECT_EQ(output, "100\n99\n17\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read_for(error.read_end(), 100ms), "");
 }

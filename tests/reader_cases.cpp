@@ -1,41 +1,15 @@
-// The reader, one read at a time: what each read returns, stores and leaves
-// unread, on text that covers every rule of the number format.
+#include "reader_cases.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <ostream>
+#include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "console/reader.hpp"
-#include "test_streams.hpp"
 
 namespace {
 
-using console::ReadResult;
-using console::Value;
 using namespace std::string_view_literals;
 
-constexpr Value untouched = 424242;
-
-struct Step {
-    ReadResult result;
-    Value value;            // what a stored read stores; ignored otherwise
-    std::string_view rest;  // the input left unread after the read
-};
-
-struct ReaderCase {
-    const char* name;
-    std::string_view input;
-    std::vector<Step> steps;
-};
-
-constexpr ReadResult stored = ReadResult::stored;
-constexpr ReadResult blocked = ReadResult::blocked;
-constexpr ReadResult ended = ReadResult::ended;
+constexpr console::ReadResult stored = console::ReadResult::stored;
+constexpr console::ReadResult blocked = console::ReadResult::blocked;
+constexpr console::ReadResult ended = console::ReadResult::ended;
 
 std::string long_number(char sign, std::size_t digits, std::string_view after) {
     std::string text;
@@ -47,9 +21,7 @@ std::string long_number(char sign, std::size_t digits, std::string_view after) {
     return text;
 }
 
-void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
-    *out << reader_case.name;
-}
+}  // namespace
 
 const std::vector<ReaderCase>& reader_cases() {
     static const std::string long_positive = long_number('\0', 100000, " 3");
@@ -69,6 +41,7 @@ const std::vector<ReaderCase>& reader_cases() {
         {"minus_blank_loses_the_sign", "- 5", {{blocked, 0, " 5"}, {stored, 5, ""}}},
         {"double_minus_loses_one", "--5", {{blocked, 0, "-5"}, {stored, -5, ""}}},
         {"plus_minus_loses_one", "+-5", {{blocked, 0, "-5"}, {stored, -5, ""}}},
+        {"two_signs_at_the_end", "++", {{blocked, 0, "+"}, {ended, 0, ""}}},
         {"sign_before_a_letter", "+a", {{blocked, 0, "a"}, {blocked, 0, "a"}}},
         {"letter_after_digits_blocks",
          "12abc",
@@ -136,67 +109,3 @@ const std::vector<ReaderCase>& reader_cases() {
     };
     return cases;
 }
-
-class ReaderTable : public testing::TestWithParam<ReaderCase> {};
-
-TEST_P(ReaderTable, ReadsStepByStep) {
-    const ReaderCase& test_case = GetParam();
-    MemoryStream stream{test_case.input};
-    console::ValueReader reader{stream.get()};
-
-    for (std::size_t index = 0; index < test_case.steps.size(); ++index) {
-        const Step& step = test_case.steps[index];
-        SCOPED_TRACE("read " + std::to_string(index + 1));
-        Value destination = untouched;
-        EXPECT_EQ(reader.read(destination), step.result);
-        EXPECT_EQ(destination, step.result == stored ? step.value : untouched);
-        EXPECT_EQ(stream.unread(), step.rest);
-    }
-    EXPECT_EQ(reader.error_number(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, ReaderTable, testing::ValuesIn(reader_cases()),
-                         [](const testing::TestParamInfo<ReaderCase>& info) {
-                             return std::string{info.param.name};
-                         });
-
-// A non-blocking standard input fails with EAGAIN and may deliver data later.
-TEST(ReaderErrors, FailedReadEndsTheInputForGood) {
-    ScriptedStream stream{{ScriptedStream::failure(EAGAIN), ScriptedStream::text("5 6")}};
-    console::ValueReader reader{stream.get()};
-
-    Value destination = untouched;
-    EXPECT_EQ(reader.read(destination), ended);
-    EXPECT_EQ(reader.read(destination), ended);
-    EXPECT_EQ(reader.read(destination), ended);
-    EXPECT_EQ(destination, untouched);
-    EXPECT_EQ(stream.calls(), 1) << "a read after the failure touched the stream";
-    EXPECT_EQ(reader.error_number(), EAGAIN);
-}
-
-TEST(ReaderErrors, FailureAfterDigitsStoresThemThenEnds) {
-    ScriptedStream stream{
-        {ScriptedStream::text("12"), ScriptedStream::failure(EIO), ScriptedStream::text(" 7")}};
-    console::ValueReader reader{stream.get()};
-
-    Value destination = untouched;
-    EXPECT_EQ(reader.read(destination), stored);
-    EXPECT_EQ(destination, 12);
-    EXPECT_EQ(reader.read(destination), ended);
-    EXPECT_EQ(destination, 12);
-    EXPECT_EQ(reader.error_number(), EIO);
-}
-
-TEST(ReaderErrors, FirstErrorIsKept) {
-    ScriptedStream stream{{ScriptedStream::failure(EINTR), ScriptedStream::failure(EBADF)}};
-    console::ValueReader reader{stream.get()};
-
-    Value destination = untouched;
-    reader.read(destination);
-    std::clearerr(stream.get());  // the stream forgets; the reader must not
-    reader.read(destination);
-    EXPECT_EQ(stream.calls(), 2);
-    EXPECT_EQ(reader.error_number(), EINTR);
-}
-
-}  // namespace

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "console/reader.hpp"
+#include "reader_cases.hpp"
 #include "test_streams.hpp"
 
 namespace {
 
 using console::ReadResult;
 using console::Value;
-using namespace std::string_view_literals;
-
 [[nodiscard]] bool ends_in_a_sign(std::string_view input) {
     return !input.empty() && (input.back() == '+' || input.back() == '-');
 }
@@ -56,45 +55,6 @@ void expect_same_as_scanf(std::string_view input) {
         }
     }
     FAIL() << "the reads never came to a stop";
-}
-
-TEST(ReaderAgainstScanf, TrickyInputs) {
-    const std::vector<std::string_view> inputs = {
-        "",
-        " ",
-        "1 2 3",
-        " \t\n\v\f\r42\r\n-7",
-        "+7 -0 007 010",
-        "- 5",
-        "--5",
-        "+-5 -+5",
-        "++",
-        "12abc",
-        "3.5",
-        "1,2,3",
-        "0x1A",
-        "12-5+6",
-        "\0 1"sv,
-        "\x7f",
-        "\x80 1",
-        "\357\273\2771",  // a byte-order mark, then 1
-        "\x1a 1",
-        "2147483647 -2147483648",
-        "2147483646 -2147483647 2000000000 1999999999 -1999999999",
-        "\x08 1",
-        "\x0e 1",
-        "\x1f 1",
-        "5/6",
-        "5:6",
-        "-/ +:",
-        "-000000000002147483648 +0002147483647",
-        "-",
-        "9 +",
-        "5\n",
-    };
-    for (const std::string_view input : inputs) {
-        expect_same_as_scanf(input);
-    }
 }
 
 // Text of the kinds the reader meets: numbers of up to ten digits, with
@@ -154,6 +114,17 @@ std::string generated_input(std::mt19937& random) {
         }
     }
     return false;
+}
+
+// Every input of the reader's table, but where the C library's result is
+// undefined.
+TEST(ReaderAgainstScanf, TableInputs) {
+    for (const ReaderCase& reader_case : reader_cases()) {
+        SCOPED_TRACE(reader_case.name);
+        if (!has_number_out_of_range(reader_case.input)) {
+            expect_same_as_scanf(reader_case.input);
+        }
+    }
 }
 
 TEST(ReaderAgainstScanf, GeneratedInputs) {

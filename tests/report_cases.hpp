@@ -61,6 +61,8 @@ inline constexpr std::array report_cases{
                "-2147483648\n-2147483648\n-2147483648\n", "0\n0\n0\n"},
     ReportCase{"sign_after_digits", "12-5 1+2", "12\n2\n1\n", "12\n2\n1\n"},
     ReportCase{"lost_signs", "- 5 --6 +-7", "5\n-6\n-7\n", "5\n0\n0\n"},
+    // The read that loses a sign is one of the ten: 10 is the eleventh.
+    ReportCase{"lost_sign_counts_as_a_read", "1 2 3 4 5 6 7 8 9 + 10", "9\n8\n7\n", "9\n8\n7\n"},
     ReportCase{"signs_and_zeros", "+7 -0 007 010", "10\n7\n7\n", "10\n7\n7\n"},
     ReportCase{"out_of_range_saturates", "99999999999 -99999999999 5",
                "2147483647\n5\n-2147483648\n", "2147483647\n5\n0\n"},

@@ -1,29 +1,34 @@
-// The report writer keeps the failure that came first.
+// The report writer's bytes, through the platform's own C stream.
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "console/report_writer.hpp"
+#include "console/value.hpp"
 #include "test_streams.hpp"
 
 namespace {
 
-// The first failure is what went wrong; later ones are only its echo.
-TEST(ReportWriter, KeepsTheFirstWriteErrorNotTheLast) {
-    FailingSink sink;
-    console::ReportWriter writer{sink.get()};
-    writer.write_line(1);
-    sink.fail_with(EIO);
-    writer.write_line(2);
-    sink.fail_with(ENOSPC);
-    std::clearerr(sink.get());  // the stream forgets; the writer must not
-    writer.write_lines(3, 4, 5);
-    writer.write_line(6);
-    sink.fail_with(EPIPE);
-    writer.flush();
-    EXPECT_EQ(writer.error_number(), EIO);
+[[nodiscard]] std::string written_text(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    for (int character = std::fgetc(stream); character != EOF; character = std::fgetc(stream)) {
+        text += static_cast<char>(character);
+    }
+    return text;
+}
+
+// Both writes, at the ends of the range: no sign but the minus, no padding.
+TEST(ReportWriter, WritesEachValueAsDecimalTextOnItsOwnLine) {
+    MemoryStream file{""};
+    console::ReportWriter writer{file.get()};
+    writer.write_line(console::lowest_value);
+    writer.write_line(0);
+    writer.write_lines(console::highest_value, 42, -7);
+    EXPECT_EQ(writer.error_number(), 0);
+    EXPECT_EQ(written_text(file.get()), "-2147483648\n0\n2147483647\n42\n-7\n");
 }
 
 }  // namespace
