@@ -1,7 +1,7 @@
-// On numbers within range the reader must do what the C library's "%d" does:
+// On numbers within range the reader must do what the C runtime's "%d" does:
 // the same results, the same Values and the same position after every read.
-// The one difference allowed is a sign at the very end of the input, where the
-// C library says 0 and the reader says the input has ended.
+// The differences allowed are listed in may_differ_at_the_end, each with its
+// reason.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,38 @@ namespace {
 
 using console::ReadResult;
 using console::Value;
-[[nodiscard]] bool ends_in_a_sign(std::string_view input) {
-    return !input.empty() && (input.back() == '+' || input.back() == '-');
+// The reads where the runtime's "%d" may say 0 (nothing converted) and the
+// reader -1 (the input ended), once all of the input is consumed, and why.
+[[nodiscard]] bool may_differ_at_the_end(std::string_view input) {
+    if (input.empty()) {
+        return false;
+    }
+    // A sign at the very end: C says 0, since the sign was read; the reader
+    // reports the end of the input, which is what a caller needs to know.
+    if (input.back() == '+' || input.back() == '-') {
+        return true;
+    }
+#if defined(_WIN32)
+    // White space at the very end: Wine's msvcrt says 0, since it read white
+    // space; C says EOF, as the reader does, for an input that ends before
+    // anything could be converted.
+    constexpr std::string_view white_space = " \t\n\v\f\r";
+    if (white_space.find(input.back()) != std::string_view::npos) {
+        return true;
+    }
+#endif
+    return false;
+}
+
+// One "%d" conversion by the C runtime's own fscanf. On Windows that is the
+// system's msvcrt: C++ code of mingw-w64 otherwise gets mingw-w64's own.
+[[nodiscard]] int runtime_scan(std::FILE* stream, int& value) {
+    // The C runtime is what the reader is held against here.
+#if defined(_WIN32)
+    return __ms_fscanf(stream, "%d", &value);  // NOLINT(cert-err34-c)
+#else
+    return std::fscanf(stream, "%d", &value);  // NOLINT(cert-err34-c)
+#endif
 }
 
 // Reads the input both ways at once, until it ends or a read blocks without
@@ -39,13 +69,12 @@ void expect_same_as_scanf(std::string_view input) {
         Value our_value = 17;
         int their_value = 17;
         const auto our_result = static_cast<int>(reader.read(our_value));
-        // The C library is what the reader is held against here.
-        const int their_result =
-            std::fscanf(theirs.get(), "%d", &their_value);  // NOLINT(cert-err34-c)
+        const int their_result = runtime_scan(theirs.get(), their_value);
 
         ASSERT_EQ(ours.unread(), theirs.unread()) << "after read " << read;
         if (our_result == -1 && their_result == 0) {
-            ASSERT_TRUE(ours.unread().empty() && ends_in_a_sign(input)) << "after read " << read;
+            ASSERT_TRUE(ours.unread().empty() && may_differ_at_the_end(input))
+                << "after read " << read;
         } else {
             ASSERT_EQ(our_result, their_result) << "read " << read;
         }
