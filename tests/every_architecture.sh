@@ -25,7 +25,8 @@ for architecture in "${architectures[@]}"; do
         echo "$architecture failed; the whole log is in $log" >&2
         exit 1
     fi
-    check_deb "build/$architecture/ranks_1.0.0_$architecture.deb" "$architecture"
+    version=$(project_version "build/$architecture")
+    check_deb "build/$architecture/ranks_${version}_$architecture.deb" "$architecture"
     tests=$(grep -E "^[0-9]+% tests passed" "$log")
     summary+=("$architecture: $tests, $((SECONDS - start)) s")
     echo "${summary[-1]}"

@@ -13,6 +13,8 @@ fail() {
 }
 
 cmake --workflow --preset package
+version=$(project_version build/release)
+grep -q "gives, $version now;" README.md || fail "the README does not name version $version"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -74,11 +76,12 @@ for program in ranksort rankscan; do
     [ "$shown" = "$report" ] || fail "$program.1 shows the Report \"$shown\", the program writes \"$report\""
 done
 
-check_deb build/release/ranks_1.0.0_amd64.deb amd64
+deb=build/release/ranks_${version}_amd64.deb
+check_deb "$deb" amd64
 
-rpm=build/release/ranks-1.0.0-1.x86_64.rpm
+rpm=build/release/ranks-${version}-1.x86_64.rpm
 [ -f "$rpm" ] || fail "$rpm was not made"
-deb_files=$(dpkg-deb -c build/release/ranks_1.0.0_amd64.deb | awk '$1 !~ /^d/ {print substr($6, 2)}' |
+deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' |
     grep -v "^/usr/share/lintian/" | sort)
 rpm_files=$(rpm -qlp "$rpm" | while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
 [ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"

@@ -10,6 +10,14 @@ declare -A expected_file_description=(
     [s390x]="ELF 64-bit MSB executable, IBM S/390, .*statically linked"
 )
 
+# project_version BUILD_FOLDER: the version that project() gave the build.
+project_version() {
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+    [ -n "$version" ] || package_check_failed "$1 holds no configured build"
+    echo "$version"
+}
+
 package_check_failed() {
     echo "package check: $*" >&2
     exit 1

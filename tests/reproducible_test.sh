@@ -6,17 +6,7 @@
 # where they differ, diffoscope shows how.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-artifacts=(
-    build/release/ranksort/ranksort
-    build/release/rankscan/rankscan
-    build/release/ranks_1.0.0_amd64.deb
-    build/release/ranks-1.0.0-1.x86_64.rpm
-    build/release/ranks-1.0.0-Linux.tar.gz
-    build/windows/ranksort/ranksort.exe
-    build/windows/rankscan/rankscan.exe
-    build/windows/ranks-1.0.0-win64.zip
-)
+source tests/package_checks.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,6 +34,17 @@ build_clone "$first"
 sleep 5
 build_clone "$second"
 
+version=$(project_version "$first/build/release")
+artifacts=(
+    build/release/ranksort/ranksort
+    build/release/rankscan/rankscan
+    "build/release/ranks_${version}_amd64.deb"
+    "build/release/ranks-${version}-1.x86_64.rpm"
+    "build/release/ranks-${version}-Linux.tar.gz"
+    build/windows/ranksort/ranksort.exe
+    build/windows/rankscan/rankscan.exe
+    "build/windows/ranks-${version}-win64.zip"
+)
 differ=0
 printf '%-42s  %-64s  %s\n' artifact "first build (sha256)" "second build (sha256)"
 for artifact in "${artifacts[@]}"; do
