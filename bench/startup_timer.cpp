@@ -1,15 +1,17 @@
 // Runs commands with a file as standard input and standard output thrown
 // away, in rounds and in a fresh random order each round, so that the noise
 // of the machine falls on all of them alike; prints each command's median
-// start-to-exit time. With --peak, runs each once and prints its peak
-// resident memory instead.
+// start-to-exit time. With --peak, runs each once and prints its own peak
+// resident memory in KiB instead. A run that fails fails the whole
+// measurement: a program that stops early would look fast.
 //
 //   startup_timer ROUNDS INPUT NAME=PROGRAM[,ARGUMENT...] ...
 //   startup_timer --peak INPUT NAME=PROGRAM[,ARGUMENT...] ...
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -47,32 +50,48 @@ struct Command {
     }
 }
 
-// Runs the command once and returns its wait status, filling in its usage.
-int run_once(const Command& command, const char* input, rusage& usage) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> words = command.words;
+[[noreturn]] void give_up(const char* what) {
+    std::perror(what);
+    std::exit(2);
+}
+
+[[nodiscard]] std::vector<char*> argument_vector(std::vector<std::string>& words) {
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     std::transform(words.begin(), words.end(), std::back_inserter(argv),
                    [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs the command once and returns its wait status.
+int run_once(const Command& command, const char* input) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = command.words;
+    std::vector<char*> argv = argument_vector(words);
     pid_t child = 0;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror(argv[0]);
-        std::exit(2);
+        give_up(argv[0]);
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (wait4(child, &status, 0, &usage) != child) {
-        std::perror("wait4");
-        std::exit(2);
+    if (waitpid(child, &status, 0) != child) {
+        give_up("waitpid");
     }
     return status;
 }
 
+[[nodiscard]] bool succeeded(const Command& command, int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return true;
+    }
+    static_cast<void>(
+        std::fprintf(stderr, "%s failed (wait status %d)\n", command.name.c_str(), status));
+    return false;
+}
 [[nodiscard]] double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -88,10 +107,12 @@ int time_commands(int rounds, const char* input, std::vector<Command>& commands)
     for (int round = 0; round < rounds; ++round) {
         std::shuffle(order.begin(), order.end(), random);
         for (const std::size_t index : order) {
-            rusage usage{};
             const auto start = std::chrono::steady_clock::now();
-            static_cast<void>(run_once(commands[index], input, usage));
+            const int status = run_once(commands[index], input);
             const auto end = std::chrono::steady_clock::now();
+            if (!succeeded(commands[index], status)) {
+                return 1;
+            }
             commands[index].microseconds.push_back(
                 std::chrono::duration<double, std::micro>(end - start).count());
         }
@@ -103,15 +124,81 @@ int time_commands(int rounds, const char* input, std::vector<Command>& commands)
     return 0;
 }
 
+// ptrace takes its last argument as a pointer, whatever it carries.
+[[nodiscard]] void* as_data(long value) {
+    return reinterpret_cast<void*>(value);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// The peak resident memory of the process, in KiB, as the kernel keeps it
+// for its own address space.
+[[nodiscard]] long own_peak_kib(pid_t process) {
+    std::ifstream status{"/proc/" + std::to_string(process) + "/status"};
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    static_cast<void>(std::fprintf(stderr, "no VmHWM for process %d\n", process));
+    std::exit(2);
+}
+
+// Runs the command once, stopped by ptrace at its exit, where its address
+// space is still whole, and reads its own peak there. The peak that wait4
+// reports is no use here: Linux counts into it the address space the child
+// left at exec, the copy of this process's.
+int measure_peak(const Command& command, const char* input, long& peak_kib) {
+    std::vector<std::string> words = command.words;
+    const std::vector<char*> argv = argument_vector(words);
+    const pid_t child = fork();
+    if (child < 0) {
+        give_up("fork");
+    }
+    if (child == 0) {
+        const int input_file = open(input, O_RDONLY);
+        const int null_file = open("/dev/null", O_WRONLY);
+        if (input_file < 0 || null_file < 0 || dup2(input_file, STDIN_FILENO) < 0 ||
+            dup2(null_file, STDOUT_FILENO) < 0 ||
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    // The first stop is the exec; from there on, stop once more at the exit.
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, child, nullptr,
+               as_data(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL)) != 0 ||
+        ptrace(PTRACE_CONT, child, nullptr, nullptr) != 0) {
+        give_up("ptrace");
+    }
+    for (;;) {
+        if (waitpid(child, &status, 0) != child) {
+            give_up("waitpid");
+        }
+        if (!WIFSTOPPED(status)) {
+            return status;
+        }
+        int signal = 0;
+        if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            peak_kib = own_peak_kib(child);
+        } else {
+            signal = WSTOPSIG(status);  // the program's own signal: pass it on
+        }
+        if (ptrace(PTRACE_CONT, child, nullptr, as_data(signal)) != 0) {
+            give_up("ptrace");
+        }
+    }
+}
+
 int measure_peaks(const char* input, const std::vector<Command>& commands) {
     for (const Command& command : commands) {
-        rusage usage{};
-        const int status = run_once(command, input, usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            static_cast<void>(std::fprintf(stderr, "%s failed\n", command.name.c_str()));
+        long peak_kib = -1;
+        if (!succeeded(command, measure_peak(command, input, peak_kib))) {
             return 1;
         }
-        static_cast<void>(std::printf("%s %ld\n", command.name.c_str(), usage.ru_maxrss));
+        static_cast<void>(std::printf("%s %ld\n", command.name.c_str(), peak_kib));
     }
     return 0;
 }
