@@ -12,24 +12,55 @@ endfunction()
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
+# Whether the flags of the toolchain or the distribution (CXXFLAGS and
+# LDFLAGS, read into these variables) already hold this one, which is then
+# not given twice.
+function(ranks_flag_is_given flag flags result)
+    separate_arguments(given UNIX_COMMAND "${flags}")
+    if(flag IN_LIST given)
+        set(${result} TRUE PARENT_SCOPE)
+    else()
+        set(${result} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
 # The hardening that a distribution adds to what it ships, as far as this
-# compiler offers it for this target: -fcf-protection exists only for x86.
+# compiler offers it for this target (-fcf-protection exists only for x86),
+# and as far as the given flags do not hold it already.
 set(ranks_hardening_flags "")
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
-    list(APPEND ranks_hardening_flags -fstack-protector-strong)
-    foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
+set(ranks_hardening_link_flags "")
+if(RANKS_HARDENING AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
+    foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection)
         string(MAKE_C_IDENTIFIER "RANKS_CXX_HAS${flag}" result)
         check_cxx_compiler_flag(${flag} ${result})
-        if(${result})
+        ranks_flag_is_given(${flag} "${CMAKE_CXX_FLAGS}" given)
+        if(${result} AND NOT given)
             list(APPEND ranks_hardening_flags ${flag})
         endif()
     endforeach()
+    foreach(flag IN ITEMS -Wl,-z,relro -Wl,-z,now)
+        ranks_flag_is_given(${flag} "${CMAKE_EXE_LINKER_FLAGS}" given)
+        if(NOT given)
+            list(APPEND ranks_hardening_link_flags ${flag})
+        endif()
+    endforeach()
+endif()
+# A fortify level is added only where the given flags set none.
+string(FIND "${CMAKE_CXX_FLAGS}" "_FORTIFY_SOURCE" fortify_given)
+if(RANKS_HARDENING AND fortify_given EQUAL -1)
+    set(ranks_add_fortify TRUE)
+else()
+    set(ranks_add_fortify FALSE)
+endif()
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
     # How the programs are linked, which is also the linker's flag for it. A
     # static PIE needs the C library's start file for it (rcrt1.o), which not
-    # every port ships: Debian 12's armhf and s390x ones do not.
+    # every port ships: Debian 12's armhf and s390x ones do not. A dynamic
+    # link is left to the toolchain.
     check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
     if(NOT RANKS_STATIC)
-        set(ranks_link_type pie)
+        set(ranks_link_type dynamic)
     elseif(RANKS_LINKER_HAS_STATIC_PIE)
         set(ranks_link_type static-pie)
     else()
@@ -47,24 +78,26 @@ function(ranks_set_program_code_flags target)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         return()
     endif()
-    # The GNU C library checks object sizes known only at run time from level
-    # 3 on; mingw-w64 goes as far as level 2.
-    if(WIN32)
-        set(fortify_level 2)
-    else()
-        set(fortify_level 3)
+    target_compile_options(${target} PRIVATE -fno-exceptions ${ranks_hardening_flags})
+    if(ranks_add_fortify)
+        # The GNU C library checks object sizes known only at run time from
+        # level 3 on; mingw-w64 goes as far as level 2. A compiler may define
+        # a level of its own, which this one replaces.
+        if(WIN32)
+            set(fortify_level 2)
+        else()
+            set(fortify_level 3)
+        endif()
+        target_compile_options(
+            ${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE
+                              -D_FORTIFY_SOURCE=${fortify_level}>)
     endif()
-    target_compile_options(
-        ${target}
-        PRIVATE -fno-exceptions
-                $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE
-                -D_FORTIFY_SOURCE=${fortify_level}>
-                ${ranks_hardening_flags})
 endfunction()
 
-# A program: full RELRO, and static linking by default (as a static PIE where
-# the C library allows), since the programs do nothing but start, and a static
-# program saves the dynamic loader's work at every start.
+# A program: with RANKS_HARDENING, full RELRO; with RANKS_STATIC, linked
+# statically (as a static PIE where the C library allows), since the programs
+# do nothing but start, and a static program saves the dynamic loader's work
+# at every start.
 function(ranks_add_program target)
     add_executable(${target} ${ARGN})
     ranks_set_program_code_flags(${target})
@@ -80,5 +113,8 @@ function(ranks_add_program target)
         target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
         return()
     endif()
-    target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now -${ranks_link_type})
+    target_link_options(${target} PRIVATE ${ranks_hardening_link_flags})
+    if(RANKS_STATIC)
+        target_link_options(${target} PRIVATE -${ranks_link_type})
+    endif()
 endfunction()

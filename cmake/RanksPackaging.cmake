@@ -18,8 +18,17 @@ else()
     set(CPACK_GENERATOR TGZ DEB RPM)
 endif()
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
+
+# The source release: the commit's tracked files, the same bytes every time.
+# (cpack's source package would take untracked files too.)
+add_custom_target(
+    source_release
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DNAME=${PROJECT_NAME}-${PROJECT_VERSION}
+            -DOUTPUT=${PROJECT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz
+            -P ${CMAKE_CURRENT_LIST_DIR}/RanksSourceRelease.cmake
+    COMMENT "Writing the source release"
+    VERBATIM)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -39,10 +48,10 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # Directories that belong to the system, not to this package.
-set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/share/man /usr/share/man/man1 /usr/share/lintian /usr/share/lintian/overrides)
-# lintian's overrides mean nothing to an RPM system.
-set(CPACK_RPM_USER_FILELIST "%exclude /usr/share/lintian/overrides/${PROJECT_NAME}")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+# The licence is marked as one, so that rpm keeps it where documentation is
+# left out.
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/${PROJECT_NAME}/LICENSE")
 
 # A static program needs no shared library; a dynamic one gets its
 # dependencies from dpkg-shlibdeps and rpmbuild.

@@ -45,6 +45,7 @@ done
 for file in README.md LICENSE copyright changelog.gz; do
     [ -f "$stage/usr/share/doc/ranks/$file" ] || fail "$file was not installed"
 done
+[ ! -e "$stage/usr/share/lintian" ] || fail "cmake --install installed Debian's lintian override"
 
 man1="$stage/usr/share/man/man1"
 # Linted together, so that each page's reference to the other is found.
@@ -81,17 +82,21 @@ check_deb "$deb" amd64
 
 rpm=build/release/ranks-${version}-1.x86_64.rpm
 [ -f "$rpm" ] || fail "$rpm was not made"
+# The same files, but for the lintian override, which only the .deb holds.
 deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' |
     grep -v "^/usr/share/lintian/" | sort)
 rpm_files=$(rpm -qlp "$rpm" | while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
 [ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"
 [ "$(rpm -qp --queryformat '%{LICENSE}' "$rpm")" = MIT ] || fail "the RPM's licence is not MIT"
+[ "$(rpm -qLp "$rpm")" = /usr/share/doc/ranks/LICENSE ] || fail "the RPM does not mark LICENSE as its licence"
 libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
 [ -z "$libraries" ] || fail "the RPM requires $libraries"
 rpmlint_output=$(rpmlint -c packaging/rpmlint.toml -r packaging/rpmlintrc "$rpm" 2>&1) ||
     fail "rpmlint: $rpmlint_output"
 grep -q " 0 errors, " <<<"$rpmlint_output" || fail "rpmlint: $rpmlint_output"
 
-tar -tzf build/release/ranks-*.tar.gz | grep -q "/bin/ranksort$" || fail "the .tar.gz lacks ranksort"
+tar_members=$(tar -tzf "build/release/ranks-${version}-Linux.tar.gz")
+grep -q "/bin/ranksort$" <<<"$tar_members" || fail "the .tar.gz lacks ranksort"
+! grep -q "/lintian/" <<<"$tar_members" || fail "the .tar.gz holds Debian's lintian override"
 
 echo "install test: passed"
