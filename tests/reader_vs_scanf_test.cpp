@@ -22,27 +22,22 @@ namespace {
 
 using console::ReadResult;
 using console::Value;
-// The reads where the runtime's "%d" may say 0 (nothing converted) and the
-// reader -1 (the input ended), once all of the input is consumed, and why.
-[[nodiscard]] bool may_differ_at_the_end(std::string_view input) {
-    if (input.empty()) {
-        return false;
-    }
-    // A sign at the very end: C says 0, since the sign was read; the reader
-    // reports the end of the input, which is what a caller needs to know.
-    if (input.back() == '+' || input.back() == '-') {
-        return true;
-    }
+// Where the runtime's "%d" may say 0 (nothing converted) and the reader -1
+// (the input ended), once all of the input is consumed: the input's last
+// character is one of these.
+// - A sign: C says 0, since the sign was read; the reader reports the end of
+//   the input, which is what a caller needs to know.
+// - On Windows, white space: Wine's msvcrt says 0, since it read white space;
+//   C says EOF, as the reader does, for an input that ends before anything
+//   could be converted.
 #if defined(_WIN32)
-    // White space at the very end: Wine's msvcrt says 0, since it read white
-    // space; C says EOF, as the reader does, for an input that ends before
-    // anything could be converted.
-    constexpr std::string_view white_space = " \t\n\v\f\r";
-    if (white_space.find(input.back()) != std::string_view::npos) {
-        return true;
-    }
+constexpr std::string_view may_differ_after = "+- \t\n\v\f\r";
+#else
+constexpr std::string_view may_differ_after = "+-";
 #endif
-    return false;
+
+[[nodiscard]] bool may_differ_at_the_end(std::string_view input) {
+    return !input.empty() && may_differ_after.find(input.back()) != std::string_view::npos;
 }
 
 // One "%d" conversion by the C runtime's own fscanf. On Windows that is the
