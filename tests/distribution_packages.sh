@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Makes the source release and builds from it as a distribution does:
-# rpmbuild -ta with the spec inside it, the tests run in %check, and rpmlint
-# on the binary and source RPMs.
+# Makes the source release and builds from it as distributions do:
+# - RPM: rpmbuild -ta with the spec inside it, the tests run in %check, and
+#   rpmlint on the binary and source RPMs;
+# - Debian: the release as the .orig.tar.gz, packaging/debian/ copied in,
+#   dpkg-buildpackage -us -uc with the tests, then lintian --pedantic on the
+#   .dsc, .changes and .deb, blhc on the build log and hardening-check on the
+#   programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/package_checks.sh
@@ -35,5 +39,36 @@ rpmlint_output=$(rpmlint -c packaging/rpmlint.toml -r packaging/rpm/rpmlintrc "$
     "$rpm_source" 2>&1) || fail "rpmlint: $rpmlint_output"
 grep -q " 0 errors, " <<<"$rpmlint_output" || fail "rpmlint: $rpmlint_output"
 echo "rpmbuild -ta: $(basename "$rpm_binary") and $(basename "$rpm_source"), tests passed, rpmlint: no error"
+
+echo "== Debian: dpkg-buildpackage with ranks_$version.orig.tar.gz"
+debian_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+[ "${debian_version%-*}" = "$version" ] ||
+    fail "packaging/debian/changelog is at $debian_version, the project at $version"
+debian=$work/debian
+mkdir -p "$debian"
+cp "$release" "$debian/ranks_$version.orig.tar.gz"
+tar -xzf "$release" -C "$debian"
+cp -RL packaging/debian "$debian/ranks-$version/debian"
+(cd "$debian/ranks-$version" && dpkg-buildpackage -us -uc) >"$debian/build.log" 2>&1 || {
+    tail -n 60 "$debian/build.log"
+    fail "dpkg-buildpackage failed"
+}
+grep -q "100% tests passed" "$debian/build.log" || fail "dpkg-buildpackage ran no tests"
+architecture=$(dpkg --print-architecture)
+changes=$debian/ranks_${debian_version}_$architecture.changes
+deb=$debian/ranks_${debian_version}_$architecture.deb
+[ -f "$changes" ] && [ -f "$deb" ] || fail "dpkg-buildpackage made $(ls "$debian")"
+# lintian runs as root too, but says it would rather not.
+findings=$(lintian --pedantic --display-info --display-experimental \
+    --fail-on error,warning,info,pedantic "$changes" 2>&1) || fail "lintian: $findings"
+findings=$(grep -v "^running with root privileges is not recommended!$" <<<"$findings" || true)
+[ -z "$findings" ] || fail "lintian on the .changes, .dsc and .deb: $findings"
+blhc_findings=$(blhc --all "$debian/build.log" 2>&1) || fail "blhc: $blhc_findings"
+unpacked=$debian/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+for program in ranksort rankscan; do
+    hardening=$(hardening-check "$unpacked/usr/bin/$program" 2>&1) || fail "hardening-check: $hardening"
+done
+echo "dpkg-buildpackage: $(basename "$deb"), .dsc and .changes, tests passed, lintian, blhc and hardening-check clean"
 
 echo "distribution packages: passed"
