@@ -11,6 +11,16 @@ endfunction()
 
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+# Dynamically linked, position-independent executables are linked as such
+# (-pie), not only compiled so, whatever the toolchain's default. (A static
+# program names its own link type; see ranks_link_type.)
+if(NOT RANKS_STATIC)
+    check_pie_supported()
+else()
+    unset(CMAKE_CXX_LINK_PIE_SUPPORTED CACHE)
+endif()
 
 # Whether the flags of the toolchain or the distribution (CXXFLAGS and
 # LDFLAGS, read into these variables) already hold this one, which is then

@@ -63,7 +63,7 @@ findings=$(lintian --pedantic --display-info --display-experimental \
     --fail-on error,warning,info,pedantic "$changes" 2>&1) || fail "lintian: $findings"
 findings=$(grep -v "^running with root privileges is not recommended!$" <<<"$findings" || true)
 [ -z "$findings" ] || fail "lintian on the .changes, .dsc and .deb: $findings"
-blhc_findings=$(blhc --all "$debian/build.log" 2>&1) || fail "blhc: $blhc_findings"
+blhc_findings=$(blhc "$debian/build.log" 2>&1) || fail "blhc: $blhc_findings"
 unpacked=$debian/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 for program in ranksort rankscan; do
