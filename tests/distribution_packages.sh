@@ -66,8 +66,12 @@ findings=$(grep -v "^running with root privileges is not recommended!$" <<<"$fin
 blhc_findings=$(blhc "$debian/build.log" 2>&1) || fail "blhc: $blhc_findings"
 unpacked=$debian/unpacked
 dpkg-deb -x "$deb" "$unpacked"
+# Control-flow protection cannot show: Debian 12's C library start files
+# (Scrt1.o, crti.o, crtn.o) carry no IBT or SHSTK property, and the linker
+# marks a program only when every object it links has the marks.
 for program in ranksort rankscan; do
-    hardening=$(hardening-check "$unpacked/usr/bin/$program" 2>&1) || fail "hardening-check: $hardening"
+    hardening=$(hardening-check --nocfprotection "$unpacked/usr/bin/$program" 2>&1) ||
+        fail "hardening-check: $hardening"
 done
 echo "dpkg-buildpackage: $(basename "$deb"), .dsc and .changes, tests passed, lintian, blhc and hardening-check clean"
 
