@@ -23,6 +23,21 @@ release="$PWD/build/release/ranks-$version.tar.gz"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+echo "== a configure without a preset, given flags that hold some of the project's hardening"
+plain=$work/plain
+CXXFLAGS="-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2" LDFLAGS="-Wl,-z,relro" \
+    cmake -S . -B "$plain" -DBUILD_TESTING=OFF -DRANKS_HARDENING=ON >/dev/null
+cmake --build "$plain" --target ranksort -- VERBOSE=1 >"$work/plain.log" 2>&1 ||
+    fail "the plain build failed: $(tail -n 20 "$work/plain.log")"
+grep -F -e " -c " -e " -o ranksort " "$work/plain.log" | while read -r line; do
+    duplicates=$(tr ' ' '\n' <<<"$line" | grep -E '^-(f|W|D|U)' | sort | uniq -d)
+    [ -z "$duplicates" ] || fail "a flag twice ($duplicates): $line"
+    ! grep -q -- "-D_FORTIFY_SOURCE=3" <<<"$line" || fail "a fortify level forced: $line"
+done
+file -b "$plain/ranksort/ranksort" | grep -q "dynamically linked" ||
+    fail "the plain build does not link dynamically"
+echo "no flag twice, the given fortify level kept, linked dynamically"
+
 echo "== RPM: rpmbuild -ta ranks-$version.tar.gz"
 # Debian has no RPM database of the build dependencies: they are there as
 # Debian packages, so rpmbuild is told not to look them up.
