@@ -62,6 +62,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# Archives whose members come in a fixed order, whatever the file system's.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/RanksRepack.cmake)
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/RanksCPackOptions.cmake.in
                ${PROJECT_BINARY_DIR}/RanksCPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/RanksCPackOptions.cmake)

@@ -1,0 +1,56 @@
+# Run by cpack after it has made the packages (CPACK_POST_BUILD_SCRIPTS):
+# writes each .tar.gz and .zip again with its members sorted by name, owned
+# by root, dated SOURCE_DATE_EPOCH and with the modes 0644 and 0755, since
+# cpack adds them in the order in which the file system lists the folders,
+# and that order is the file system's own.
+find_program(RANKS_TAR tar REQUIRED)
+find_program(RANKS_GZIP gzip REQUIRED)
+find_program(RANKS_CHMOD chmod REQUIRED)
+set(time "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT time MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "RanksRepack.cmake needs SOURCE_DATE_EPOCH")
+endif()
+
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT package MATCHES "\\.(tar\\.gz|zip)$")
+        continue()
+    endif()
+    set(unpacked "${package}.unpacked")
+    file(REMOVE_RECURSE "${unpacked}")
+    file(MAKE_DIRECTORY "${unpacked}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${package}"
+                    WORKING_DIRECTORY "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+    # Readable by all, writable by the owner alone, whatever the umask was
+    # when they were unpacked.
+    execute_process(COMMAND ${RANKS_CHMOD} -R a+rX,go-w . WORKING_DIRECTORY "${unpacked}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB_RECURSE members LIST_DIRECTORIES false RELATIVE "${unpacked}" "${unpacked}/*")
+    list(SORT members)
+    file(GLOB tops LIST_DIRECTORIES true RELATIVE "${unpacked}" "${unpacked}/*")
+    list(SORT tops)
+    file(REMOVE "${package}")
+    if(package MATCHES "\\.tar\\.gz$")
+        execute_process(
+            COMMAND ${RANKS_TAR} --sort=name --owner=0 --group=0 --numeric-owner
+                    --mtime=@${time} --format=gnu -cf - ${tops}
+            COMMAND ${RANKS_GZIP} -9n
+            WORKING_DIRECTORY "${unpacked}" OUTPUT_FILE "${package}" COMMAND_ERROR_IS_FATAL ANY)
+    else()
+        # The files alone, in order: a folder named here would bring its
+        # contents in the file system's order. -X leaves out the extra
+        # fields (owner, and the times of the unpacked copy); each member is
+        # dated by its file's time, in local time: UTC, whatever the zone.
+        find_program(RANKS_ZIP zip REQUIRED)
+        find_program(RANKS_TOUCH touch REQUIRED)
+        string(REPLACE ";" "\n" member_lines "${members}")
+        file(WRITE "${unpacked}.list" "${member_lines}\n")
+        execute_process(COMMAND ${RANKS_TOUCH} -d @${time} ${members}
+                        WORKING_DIRECTORY "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(
+            COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${RANKS_ZIP} -X -D -9 -q "${package}" -@
+            INPUT_FILE "${unpacked}.list"
+            WORKING_DIRECTORY "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+        file(REMOVE "${unpacked}.list")
+    endif()
+    file(REMOVE_RECURSE "${unpacked}")
+endforeach()
