@@ -1,8 +1,10 @@
 # Run by cpack after it has made the packages (CPACK_POST_BUILD_SCRIPTS):
-# writes each .tar.gz and .zip again with its members sorted by name, owned
-# by root, dated SOURCE_DATE_EPOCH and with the modes 0644 and 0755, since
-# cpack adds them in the order in which the file system lists the folders,
-# and that order is the file system's own.
+# - writes each .tar.gz and .zip again with its members sorted by name, owned
+#   by root, dated SOURCE_DATE_EPOCH and with the modes 0644 and 0755, since
+#   cpack adds them in the order in which the file system lists the folders,
+#   and that order is the file system's own;
+# - writes the outer archive of each .deb again in ar's deterministic mode,
+#   since cpack gives its three members the modes that the umask leaves.
 find_program(RANKS_TAR tar REQUIRED)
 find_program(RANKS_GZIP gzip REQUIRED)
 find_program(RANKS_CHMOD chmod REQUIRED)
@@ -12,6 +14,20 @@ if(NOT time MATCHES "^[0-9]+$")
 endif()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(package MATCHES "\\.deb$")
+        find_program(RANKS_AR ar REQUIRED)
+        set(unpacked "${package}.unpacked")
+        file(REMOVE_RECURSE "${unpacked}")
+        file(MAKE_DIRECTORY "${unpacked}")
+        execute_process(COMMAND ${RANKS_AR} x "${package}" WORKING_DIRECTORY "${unpacked}"
+                        COMMAND_ERROR_IS_FATAL ANY)
+        file(REMOVE "${package}")
+        # D: owner 0, time 0 and mode 0644 for every member, in the order given.
+        execute_process(COMMAND ${RANKS_AR} rcD "${package}" debian-binary control.tar.gz data.tar.gz
+                        WORKING_DIRECTORY "${unpacked}" COMMAND_ERROR_IS_FATAL ANY)
+        file(REMOVE_RECURSE "${unpacked}")
+        continue()
+    endif()
     if(NOT package MATCHES "\\.(tar\\.gz|zip)$")
         continue()
     endif()
