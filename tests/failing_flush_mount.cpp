@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Debian's fusepy is a module of the system's Python, not of any other.
 constexpr const char* python = "/usr/bin/python3";
 constexpr const char* fusermount = "/bin/fusermount";
@@ -61,7 +59,7 @@ FailingFlushMount::FailingFlushMount() {
                      Stream::opened("/dev/null", O_RDONLY),
                      Stream::opened("/dev/null", O_WRONLY),
                      Stream::from(STDERR_FILENO)});
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
     while (!is_mount_point(folder_)) {
         int status = 0;
         if (::waitpid(server_, &status, WNOHANG) == server_) {
@@ -73,7 +71,7 @@ FailingFlushMount::FailingFlushMount() {
             why_ = "the FUSE file system was not mounted within 20 seconds";
             return;
         }
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
     }
     mounted_ = true;
 }
