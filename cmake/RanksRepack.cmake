@@ -4,7 +4,10 @@
 #   cpack adds them in the order in which the file system lists the folders,
 #   and that order is the file system's own;
 # - writes the outer archive of each .deb again in ar's deterministic mode,
-#   since cpack gives its three members the modes that the umask leaves.
+#   since cpack gives its three members the modes that the umask leaves, and
+#   sets its Installed-Size from the sizes of the files alone, since cpack
+#   counts in the sizes of the folders too, which differ from one file
+#   system to another.
 find_program(RANKS_TAR tar REQUIRED)
 find_program(RANKS_GZIP gzip REQUIRED)
 find_program(RANKS_CHMOD chmod REQUIRED)
@@ -12,6 +15,36 @@ set(time "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT time MATCHES "^[0-9]+$")
     message(FATAL_ERROR "RanksRepack.cmake needs SOURCE_DATE_EPOCH")
 endif()
+
+# Sets the Installed-Size of the unpacked .deb in FOLDER: the sizes of its
+# files in KiB, each rounded up, as dpkg-gencontrol counts them.
+function(ranks_set_installed_size folder)
+    execute_process(COMMAND ${RANKS_TAR} -tvzf data.tar.gz WORKING_DIRECTORY "${folder}"
+                    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(kib 0)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^-[^ ]+ +[^ ]+ +([0-9]+) ")
+            math(EXPR kib "${kib} + (${CMAKE_MATCH_1} + 1023) / 1024")
+        endif()
+    endforeach()
+    set(control "${folder}/control.unpacked")
+    file(MAKE_DIRECTORY "${control}")
+    execute_process(COMMAND ${RANKS_TAR} -xzf ../control.tar.gz WORKING_DIRECTORY "${control}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    file(READ "${control}/control" fields)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" fields "${fields}")
+    file(WRITE "${control}/control" "${fields}")
+    execute_process(COMMAND ${RANKS_CHMOD} 0644 control md5sums WORKING_DIRECTORY "${control}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(
+        COMMAND ${RANKS_TAR} --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${time}
+                --format=gnu -cf - ./control ./md5sums
+        COMMAND ${RANKS_GZIP} -9n
+        WORKING_DIRECTORY "${control}" OUTPUT_FILE "${folder}/control.tar.gz"
+        COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${control}")
+endfunction()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(package MATCHES "\\.deb$")
@@ -21,6 +54,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         file(MAKE_DIRECTORY "${unpacked}")
         execute_process(COMMAND ${RANKS_AR} x "${package}" WORKING_DIRECTORY "${unpacked}"
                         COMMAND_ERROR_IS_FATAL ANY)
+        ranks_set_installed_size("${unpacked}")
         file(REMOVE "${package}")
         # D: owner 0, time 0 and mode 0644 for every member, in the order given.
         execute_process(COMMAND ${RANKS_AR} rcD "${package}" debian-binary control.tar.gz data.tar.gz
