@@ -38,6 +38,27 @@ file -b "$plain/ranksort/ranksort" | grep -q "dynamically linked" ||
     fail "the plain build does not link dynamically"
 echo "no flag twice, the given fortify level kept, linked dynamically"
 
+echo "== the release's packages, built outside git and inside an unrelated repository"
+cmake --workflow --preset package >"$work/checkout.log" 2>&1 || fail "the package workflow failed"
+packages=("ranks_${version}_amd64.deb" "ranks-$version-1.x86_64.rpm" "ranks-$version-Linux.tar.gz")
+for place in outside-git inside-another-repository; do
+    root=$work/$place
+    mkdir -p "$root"
+    if [ "$place" = inside-another-repository ]; then
+        git -C "$root" init --quiet
+        GIT_COMMITTER_DATE="2001-01-01T00:00:00Z" git -C "$root" -c user.name=other \
+            -c user.email=other@example.invalid commit --quiet --allow-empty -m other
+    fi
+    tar -xzf "$release" -C "$root"
+    (cd "$root/ranks-$version" && cmake --workflow --preset package) >"$work/$place.log" 2>&1 ||
+        fail "the package workflow failed $place: $(tail -n 20 "$work/$place.log")"
+    for package in "${packages[@]}"; do
+        cmp -s "build/release/$package" "$root/ranks-$version/build/release/$package" ||
+            fail "$package built $place differs from the checkout's"
+    done
+    echo "$place: the same .deb, RPM and .tar.gz as the checkout's"
+done
+
 echo "== RPM: rpmbuild -ta ranks-$version.tar.gz"
 # Debian has no RPM database of the build dependencies: they are there as
 # Debian packages, so rpmbuild is told not to look them up.
