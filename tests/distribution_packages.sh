@@ -39,7 +39,11 @@ file -b "$plain/ranksort/ranksort" | grep -q "dynamically linked" ||
 echo "no flag twice, the given fortify level kept, linked dynamically"
 
 echo "== the release's packages, built outside git and inside an unrelated repository"
-cmake --workflow --preset package >"$work/checkout.log" 2>&1 || fail "the package workflow failed"
+# The checkout's packages, from a clone of the same commit, so that nothing
+# of an earlier build in this work tree comes in.
+git clone --quiet --no-local "$PWD" "$work/checkout"
+(cd "$work/checkout" && cmake --workflow --preset package) >"$work/checkout.log" 2>&1 ||
+    fail "the package workflow failed in the checkout"
 packages=("ranks_${version}_amd64.deb" "ranks-$version-1.x86_64.rpm" "ranks-$version-Linux.tar.gz")
 for place in outside-git inside-another-repository; do
     root=$work/$place
@@ -53,7 +57,7 @@ for place in outside-git inside-another-repository; do
     (cd "$root/ranks-$version" && cmake --workflow --preset package) >"$work/$place.log" 2>&1 ||
         fail "the package workflow failed $place: $(tail -n 20 "$work/$place.log")"
     for package in "${packages[@]}"; do
-        cmp -s "build/release/$package" "$root/ranks-$version/build/release/$package" ||
+        cmp -s "$work/checkout/build/release/$package" "$root/ranks-$version/build/release/$package" ||
             fail "$package built $place differs from the checkout's"
     done
     echo "$place: the same .deb, RPM and .tar.gz as the checkout's"
