@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Makes the source release and builds from it as distributions do:
+# Checks the build as distributions make it: a configure without a preset,
+# and a cross build without an emulator. Then makes the source release,
+# builds the packages from it outside git and inside an unrelated repository
+# and compares them with the checkout's, and builds from it as
+# distributions do:
 # - RPM: rpmbuild -ta with the spec inside it, the tests run in %check, and
 #   rpmlint on the binary and source RPMs;
 # - Debian: the release as the .orig.tar.gz, packaging/debian/ copied in,
@@ -37,6 +41,14 @@ done
 file -b "$plain/ranksort/ranksort" | grep -q "dynamically linked" ||
     fail "the plain build does not link dynamically"
 echo "no flag twice, the given fortify level kept, linked dynamically"
+
+echo "== a cross build as a distribution makes it: a cross toolchain and no emulator"
+# RANKS_QEMU=OFF stands for an emulator that is not installed.
+(cmake --preset arm64 -B "$work/arm64" -DRANKS_QEMU=OFF &&
+    cmake --build "$work/arm64") >"$work/arm64.log" 2>&1 ||
+    fail "the cross build without an emulator failed: $(tail -n 20 "$work/arm64.log")"
+file -b "$work/arm64/ranksort/ranksort" | grep -q "ARM aarch64" || fail "no arm64 ranksort was built"
+echo "configured and built, the tests left to run where an emulator is"
 
 echo "== the release's packages, built outside git and inside an unrelated repository"
 # The checkout's packages, from a clone of the same commit, so that nothing
