@@ -14,12 +14,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 // Stops the run with the fuzzer's crash report when a property fails.
 inline void require(bool property) {
     if (!property) {
         std::abort();
     }
+}
+
+// The text of a fuzz input, and where the fuzzer wants its reads to fail: a
+// position in the text, or at or past its end for no failure.
+struct FailingText {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t failure_at;
+};
+
+// Reads the failure position from the first two bytes of the input; the rest
+// is the text. None where the input is too short to hold them.
+[[nodiscard]] inline std::optional<FailingText> failing_text(const std::uint8_t* data,
+                                                             std::size_t size) {
+    constexpr std::size_t header_size = 2;
+    if (size < header_size) {
+        return std::nullopt;
+    }
+    const std::size_t failure_at = data[0] | (std::size_t{data[1]} << 8U);
+    return FailingText{data + header_size, size - header_size, failure_at};
 }
 
 class FuzzStream {
@@ -45,6 +66,9 @@ class FuzzStream {
             require(std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_size) == 0);
         }
     }
+    // A stream over the text that fails where the fuzzer wants it to.
+    explicit FuzzStream(const FailingText& text, std::size_t buffer_size = default_buffer)
+        : FuzzStream{text.data, text.size, buffer_size, text.failure_at} {}
     FuzzStream(const FuzzStream&) = delete;
     FuzzStream& operator=(const FuzzStream&) = delete;
     FuzzStream(FuzzStream&&) = delete;
@@ -89,12 +113,3 @@ class FuzzStream {
     bool failed_ = false;
     std::FILE* stream_ = nullptr;
 };
-
-// Where the fuzzer wants the reads to fail: two bytes of its input, read as
-// a position in the text. Positions at or past the end of the text mean no
-// failure.
-inline constexpr std::size_t failure_position_size = 2;
-
-[[nodiscard]] inline std::size_t failure_position(const std::uint8_t* bytes) {
-    return bytes[0] | (std::size_t{bytes[1]} << 8U);
-}

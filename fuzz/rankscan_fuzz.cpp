@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "console/reader.hpp"
@@ -14,9 +15,8 @@
 
 namespace {
 
-[[nodiscard]] std::vector<console::Value> stored_values(const std::uint8_t* data, std::size_t size,
-                                                        std::size_t failure_at) {
-    const FuzzStream stream{data, size, FuzzStream::default_buffer, failure_at};
+[[nodiscard]] std::vector<console::Value> stored_values(const FailingText& text) {
+    const FuzzStream stream{text};
     console::ValueReader reader{stream.get()};
     std::vector<console::Value> values;
     for (int read = 0; read < rankscan::pass_count; ++read) {
@@ -33,21 +33,19 @@ namespace {
 // The first two bytes choose where the reads fail, if they do; the rest is
 // the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < failure_position_size) {
+    const std::optional<FailingText> text = failing_text(data, size);
+    if (!text) {
         return 0;
     }
-    const std::size_t failure_at = failure_position(data);
-    data += failure_position_size;
-    size -= failure_position_size;
 
-    std::vector<console::Value> values = stored_values(data, size, failure_at);
+    std::vector<console::Value> values = stored_values(*text);
     std::sort(values.begin(), values.end(), std::greater<>{});
     std::array<console::Value, 3> expected{};
     for (std::size_t place = 0; place < expected.size() && place < values.size(); ++place) {
         expected[place] = std::max(values[place], console::Value{0});
     }
 
-    const FuzzStream stream{data, size, FuzzStream::default_buffer, failure_at};
+    const FuzzStream stream{*text};
     console::ValueReader reader{stream.get()};
     const rankscan::Places places = rankscan::scan_top_three(reader);
     require(places.first == expected[0]);

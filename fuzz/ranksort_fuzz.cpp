@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "console/reader.hpp"
 #include "fuzz_stream.hpp"
@@ -13,9 +14,8 @@
 
 namespace {
 
-[[nodiscard]] ranksort::Slots model_slots(const std::uint8_t* data, std::size_t size,
-                                          std::size_t failure_at) {
-    const FuzzStream stream{data, size, FuzzStream::default_buffer, failure_at};
+[[nodiscard]] ranksort::Slots model_slots(const FailingText& text) {
+    const FuzzStream stream{text};
     console::ValueReader reader{stream.get()};
     ranksort::Slots slots{};
     for (console::Value& slot : slots) {
@@ -30,16 +30,14 @@ namespace {
 // The first two bytes choose where the reads fail, if they do; the rest is
 // the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < failure_position_size) {
+    const std::optional<FailingText> text = failing_text(data, size);
+    if (!text) {
         return 0;
     }
-    const std::size_t failure_at = failure_position(data);
-    data += failure_position_size;
-    size -= failure_position_size;
 
-    ranksort::Slots model = model_slots(data, size, failure_at);
+    ranksort::Slots model = model_slots(*text);
 
-    const FuzzStream stream{data, size, FuzzStream::default_buffer, failure_at};
+    const FuzzStream stream{*text};
     console::ValueReader reader{stream.get()};
     const ranksort::Slots slots = ranksort::read_slots(reader);
     require(slots == model);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "console/reader.hpp"
@@ -67,19 +68,20 @@ struct Token {
 // The first byte of the fuzz input chooses the size of the stream's buffer,
 // the next two where the reads fail, if they do; the rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1 + failure_position_size) {
+    if (size == 0) {
         return 0;
     }
     const std::size_t buffer_size = 1U + data[0] % 32U;
-    const std::size_t failure_at = failure_position(data + 1);
-    data += 1 + failure_position_size;
-    size -= 1 + failure_position_size;
-    const bool fails = failure_at < size;
-    const FuzzStream ours{data, size, buffer_size, failure_at};
+    const std::optional<FailingText> text = failing_text(data + 1, size - 1);
+    if (!text) {
+        return 0;
+    }
+    const bool fails = text->failure_at < text->size;
+    const FuzzStream ours{*text, buffer_size};
     // What the reads may see: the text up to the failure.
-    size = std::min(size, failure_at);
-    const std::string_view input{reinterpret_cast<const char*>(data), size};
-    const FuzzStream theirs{data, size};
+    const std::size_t size_seen = std::min(text->size, text->failure_at);
+    const std::string_view input{reinterpret_cast<const char*>(text->data), size_seen};
+    const FuzzStream theirs{text->data, size_seen};
     console::ValueReader reader{ours.get()};
     bool compare_with_library = true;
     ReadResult previous = ReadResult::stored;
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const ReadResult result = reader.read(our_value);
         const long after = position(ours.get());
 
-        require(after >= before && static_cast<std::size_t>(after) <= size);
+        require(after >= before && static_cast<std::size_t>(after) <= size_seen);
         require(result == ReadResult::stored || our_value == untouched);
         if (previous == ReadResult::ended) {
             require(result == ReadResult::ended && after == before);
@@ -115,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int their_result =
                 std::fscanf(theirs.get(), "%d", &their_value);  // NOLINT(cert-err34-c)
             const bool sign_at_end = result == ReadResult::ended && their_result == 0 &&
-                                     static_cast<std::size_t>(after) == size && size > 0 &&
-                                     is_sign(input.back());
+                                     static_cast<std::size_t>(after) == size_seen &&
+                                     size_seen > 0 && is_sign(input.back());
             require(sign_at_end || static_cast<int>(result) == their_result);
             require(our_value == their_value);
             require(position(theirs.get()) == after);
