@@ -87,9 +87,7 @@ rpm_binary=$work/rpm/RPMS/$(uname -m)/ranks-$version-1.$(uname -m).rpm
 rpm_source=$work/rpm/SRPMS/ranks-$version-1.src.rpm
 [ -f "$rpm_binary" ] && [ -f "$rpm_source" ] || fail "rpmbuild made $(find "$work/rpm" -name '*.rpm')"
 [ "$(rpm -qLp "$rpm_binary")" = /usr/share/doc/ranks/LICENSE ] || fail "LICENSE is not the licence"
-rpmlint_output=$(rpmlint -c packaging/rpmlint.toml -r packaging/rpm/rpmlintrc "$rpm_binary" \
-    "$rpm_source" 2>&1) || fail "rpmlint: $rpmlint_output"
-grep -q " 0 errors, " <<<"$rpmlint_output" || fail "rpmlint: $rpmlint_output"
+check_rpmlint packaging/rpm/rpmlintrc "$rpm_binary" "$rpm_source"
 echo "rpmbuild -ta: $(basename "$rpm_binary") and $(basename "$rpm_source"), tests passed, rpmlint: no error"
 
 echo "== Debian: dpkg-buildpackage with ranks_$version.orig.tar.gz"
@@ -111,10 +109,7 @@ changes=$debian/ranks_${debian_version}_$architecture.changes
 deb=$debian/ranks_${debian_version}_$architecture.deb
 [ -f "$changes" ] && [ -f "$deb" ] || fail "dpkg-buildpackage made $(ls "$debian")"
 # lintian runs as root too, but says it would rather not.
-findings=$(lintian --pedantic --display-info --display-experimental \
-    --fail-on error,warning,info,pedantic "$changes" 2>&1) || fail "lintian: $findings"
-findings=$(grep -v "^running with root privileges is not recommended!$" <<<"$findings" || true)
-[ -z "$findings" ] || fail "lintian on the .changes, .dsc and .deb: $findings"
+check_lintian "$changes"
 blhc_findings=$(blhc "$debian/build.log" 2>&1) || fail "blhc: $blhc_findings"
 unpacked=$debian/unpacked
 dpkg-deb -x "$deb" "$unpacked"

@@ -91,9 +91,7 @@ rpm_files=$(rpm -qlp "$rpm" | while read -r path; do [ -d "$stage$path" ] || ech
 [ "$(rpm -qLp "$rpm")" = /usr/share/doc/ranks/LICENSE ] || fail "the RPM does not mark LICENSE as its licence"
 libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
 [ -z "$libraries" ] || fail "the RPM requires $libraries"
-rpmlint_output=$(rpmlint -c packaging/rpmlint.toml -r packaging/rpmlintrc "$rpm" 2>&1) ||
-    fail "rpmlint: $rpmlint_output"
-grep -q " 0 errors, " <<<"$rpmlint_output" || fail "rpmlint: $rpmlint_output"
+check_rpmlint packaging/rpmlintrc "$rpm"
 
 tar_members=$(tar -tzf "build/release/ranks-${version}-Linux.tar.gz")
 grep -q "/bin/ranksort$" <<<"$tar_members" || fail "the .tar.gz lacks ranksort"

@@ -62,11 +62,27 @@ check_deb() {
     done
     rm -rf "$unpacked"
 
+    check_lintian "$deb"
+}
+
+# check_lintian FILE: lintian finds nothing in the .deb, or in the .changes
+# and all it names, pedantic tags included.
+check_lintian() {
     # lintian runs as root too, but says it would rather not.
     local findings status=0
     findings=$(lintian --pedantic --display-info --display-experimental \
-        --fail-on error,warning,info,pedantic "$deb" 2>&1) || status=$?
+        --fail-on error,warning,info,pedantic "$1" 2>&1) || status=$?
     findings=$(grep -v "^running with root privileges is not recommended!$" <<<"$findings" || true)
     [ "$status" -eq 0 ] && [ -z "$findings" ] ||
-        package_check_failed "lintian on $deb (status $status): $findings"
+        package_check_failed "lintian on $1 (status $status): $findings"
+}
+
+# check_rpmlint RPMLINTRC RPM...: rpmlint finds no error in the RPMs.
+check_rpmlint() {
+    local rpmlintrc=$1
+    shift
+    local output
+    output=$(rpmlint -c packaging/rpmlint.toml -r "$rpmlintrc" "$@" 2>&1) ||
+        package_check_failed "rpmlint: $output"
+    grep -q " 0 errors, " <<<"$output" || package_check_failed "rpmlint: $output"
 }
