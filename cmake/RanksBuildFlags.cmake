@@ -66,7 +66,7 @@ endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
     # How the programs are linked, which is also the linker's flag for it. A
     # static PIE needs the C library's start file for it (rcrt1.o), which not
-    # every port ships: Debian 12's armhf and s390x ones do not. A dynamic
+    # every port ships: of Debian 12's, only amd64, arm64 and i386 do. A dynamic
     # link takes only -pie, from check_pie_supported above.
     check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
     if(NOT RANKS_STATIC)

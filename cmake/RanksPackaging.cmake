@@ -33,13 +33,17 @@ add_custom_target(
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# CPack labels a package with the build machine's architecture; a cross build
-# names its target's.
-if(CMAKE_CROSSCOMPILING AND RANKS_TARGET_TRIPLET)
-    execute_process(
-        COMMAND dpkg-architecture -t ${RANKS_TARGET_TRIPLET} -qDEB_HOST_ARCH
-        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+# CPack labels the .deb and the RPM with the build machine's architecture,
+# and names the .tar.gz after the system alone; a cross build labels and
+# names each with its target's architecture.
+if(CMAKE_CROSSCOMPILING AND RANKS_ARCH)
+    include(RanksArchitectures)
+    ranks_architecture(${RANKS_ARCH} package)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${RANKS_ARCH})
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${package_RPM})
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${package_RPM})
+elseif(NOT WIN32)
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)

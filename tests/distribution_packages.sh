@@ -44,7 +44,7 @@ echo "no flag twice, the given fortify level kept, linked dynamically"
 
 echo "== a cross build as a distribution makes it: a cross toolchain and no emulator"
 # RANKS_QEMU=OFF stands for an emulator that is not installed.
-(cmake --preset arm64 -B "$work/arm64" -DRANKS_QEMU=OFF &&
+(RANKS_ARCH=arm64 cmake --preset cross -B "$work/arm64" -DRANKS_QEMU=OFF &&
     cmake --build "$work/arm64") >"$work/arm64.log" 2>&1 ||
     fail "the cross build without an emulator failed: $(tail -n 20 "$work/arm64.log")"
 file -b "$work/arm64/ranksort/ranksort" | grep -q "ARM aarch64" || fail "no arm64 ranksort was built"
@@ -56,7 +56,7 @@ echo "== the release's packages, built outside git and inside an unrelated repos
 git clone --quiet --no-local "$PWD" "$work/checkout"
 (cd "$work/checkout" && cmake --workflow --preset package) >"$work/checkout.log" 2>&1 ||
     fail "the package workflow failed in the checkout"
-packages=("ranks_${version}_amd64.deb" "ranks-$version-1.x86_64.rpm" "ranks-$version-Linux.tar.gz")
+packages=("ranks_${version}_amd64.deb" "ranks-$version-1.x86_64.rpm" "ranks-$version-Linux-x86_64.tar.gz")
 for place in outside-git inside-another-repository; do
     root=$work/$place
     mkdir -p "$root"

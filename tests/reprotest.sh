@@ -31,7 +31,7 @@ run_reprotest() { # $1: what is built, $2: the command, $3: the artifacts
 
 run_reprotest "the packages" \
     "cmake --workflow --preset package && cmake --preset windows && cmake --build --preset windows && cpack --preset windows" \
-    "source/build/release/ranksort/ranksort source/build/release/rankscan/rankscan source/build/release/*.deb source/build/release/*.rpm source/build/release/*-Linux.tar.gz source/build/windows/ranksort/ranksort.exe source/build/windows/rankscan/rankscan.exe source/build/windows/*.zip"
+    "source/build/release/ranksort/ranksort source/build/release/rankscan/rankscan source/build/release/*.deb source/build/release/*.rpm source/build/release/*-Linux-*.tar.gz source/build/windows/ranksort/ranksort.exe source/build/windows/rankscan/rankscan.exe source/build/windows/*.zip"
 run_reprotest "the source release" "cmake --workflow --preset source-release" \
     "source/build/release/ranks-*[0-9].tar.gz"
 echo "reprotest: passed, every artifact identical"
