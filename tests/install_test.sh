@@ -77,24 +77,14 @@ for program in ranksort rankscan; do
     [ "$shown" = "$report" ] || fail "$program.1 shows the Report \"$shown\", the program writes \"$report\""
 done
 
-deb=build/release/ranks_${version}_amd64.deb
-check_deb "$deb" amd64
+check_packages build/release amd64
 
-rpm=build/release/ranks-${version}-1.x86_64.rpm
-[ -f "$rpm" ] || fail "$rpm was not made"
-# The same files, but for the lintian override, which only the .deb holds.
-deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' |
-    grep -v "^/usr/share/lintian/" | sort)
-rpm_files=$(rpm -qlp "$rpm" | while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
+# The .deb and the RPM hold the same files, but for the lintian override,
+# which only the .deb holds.
+deb_files=$(dpkg-deb -c "build/release/ranks_${version}_amd64.deb" |
+    awk '$1 !~ /^d/ {print substr($6, 2)}' | grep -v "^/usr/share/lintian/" | sort)
+rpm_files=$(rpm -qlp "build/release/ranks-${version}-1.x86_64.rpm" |
+    while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
 [ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"
-[ "$(rpm -qp --queryformat '%{LICENSE}' "$rpm")" = MIT ] || fail "the RPM's licence is not MIT"
-[ "$(rpm -qLp "$rpm")" = /usr/share/doc/ranks/LICENSE ] || fail "the RPM does not mark LICENSE as its licence"
-libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
-[ -z "$libraries" ] || fail "the RPM requires $libraries"
-check_rpmlint packaging/rpmlintrc "$rpm"
-
-tar_members=$(tar -tzf "build/release/ranks-${version}-Linux.tar.gz")
-grep -q "/bin/ranksort$" <<<"$tar_members" || fail "the .tar.gz lacks ranksort"
-! grep -q "/lintian/" <<<"$tar_members" || fail "the .tar.gz holds Debian's lintian override"
 
 echo "install test: passed"

@@ -1,14 +1,30 @@
-# Checks of a built Debian package, shared by the install test and the cross
-# builds. Sourced; it defines functions only.
+# Checks of built packages, shared by the install test, the cross builds and
+# the distribution packages. Sourced: it reads the table of architectures and
+# defines functions.
 
-# The `file` description of a program built for each Debian architecture.
-declare -A expected_file_description=(
-    [amd64]="ELF 64-bit LSB pie executable, x86-64, .*static-pie linked"
-    [arm64]="ELF 64-bit LSB pie executable, ARM aarch64, .*static-pie linked"
-    [armhf]="ELF 32-bit LSB executable, ARM, EABI5 .*statically linked"
-    [i386]="ELF 32-bit LSB pie executable, Intel 80386, .*static-pie linked"
-    [s390x]="ELF 64-bit MSB executable, IBM S/390, .*statically linked"
-)
+# The architectures the programs are built for, from the project's table of
+# them, by Debian's name: RPM's name for each, its qemu-user program, the
+# Tag_ABI_VFP_args that `readelf -A` shows of its programs (empty for none),
+# and how `file` describes them.
+architecture_names=()
+declare -A rpm_architecture=() qemu_program=() expected_vfp_args=() expected_file_description=()
+while IFS="|" read -r name rpm qemu vfp_args description; do
+    name=${name// /} rpm=${rpm// /} qemu=${qemu// /} vfp_args=$(sed 's/^ *//; s/ *$//; s/^-$//' <<<"$vfp_args")
+    architecture_names+=("$name")
+    rpm_architecture[$name]=$rpm
+    qemu_program[$name]=$qemu
+    expected_vfp_args[$name]=$vfp_args
+    expected_file_description[$name]=${description# }
+done < <(grep -v "^#" "$(dirname "${BASH_SOURCE[0]}")/../cmake/linux-architectures.txt")
+unset name rpm qemu vfp_args description
+
+# require_architecture NAME: fails, listing the names it knows, unless Debian's
+# NAME is an architecture in the table.
+require_architecture() {
+    [ -n "${1:-}" ] && [ -n "${rpm_architecture[$1]+known}" ] ||
+        package_check_failed "\"${1:-}\" is not an architecture in cmake/linux-architectures.txt;" \
+            "it knows ${architecture_names[*]}"
+}
 
 # project_version BUILD_FOLDER: the version that project() gave the build.
 project_version() {
@@ -24,13 +40,21 @@ package_check_failed() {
 }
 
 # check_built_for PROGRAM ARCHITECTURE: `file` sees the program as built and
-# linked for the architecture.
+# linked for the architecture, and it passes floating-point values as the
+# architecture does, which tells armhf programs from armel ones.
 check_built_for() {
     local program=$1 architecture=$2
+    require_architecture "$architecture"
     local description
     description=$(file -b "$program")
     grep -Eq "^${expected_file_description[$architecture]}" <<<"$description" ||
-        package_check_failed "$program is $description"
+        package_check_failed "$program is not built for $architecture: $description"
+    local attributes vfp_args
+    attributes=$(readelf -A "$program")
+    vfp_args=$(sed -n 's/^ *Tag_ABI_VFP_args: //p' <<<"$attributes")
+    [ "$vfp_args" = "${expected_vfp_args[$architecture]}" ] ||
+        package_check_failed "$program passes floating point in ${vfp_args:-the default way}," \
+            "not as $architecture does"
 }
 
 # check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
@@ -63,6 +87,67 @@ check_deb() {
     rm -rf "$unpacked"
 
     check_lintian "$deb"
+}
+
+# check_rpm RPM ARCHITECTURE: the RPM is labelled with RPM's name for the
+# architecture, holds both programs built for it, marks its licence as one,
+# requires no library, and rpmlint finds no error.
+check_rpm() {
+    local rpm=$1 architecture=$2
+    [ -f "$rpm" ] || package_check_failed "$rpm was not made"
+    local labelled
+    labelled=$(rpm -qp --queryformat '%{ARCH}' "$rpm")
+    [ "$labelled" = "${rpm_architecture[$architecture]}" ] ||
+        package_check_failed "$rpm is labelled $labelled"
+    [ "$(rpm -qp --queryformat '%{LICENSE}' "$rpm")" = MIT ] ||
+        package_check_failed "$rpm's licence is not MIT"
+    [ "$(rpm -qLp "$rpm")" = /usr/share/doc/ranks/LICENSE ] ||
+        package_check_failed "$rpm does not mark LICENSE as its licence"
+    local libraries
+    libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
+    [ -z "$libraries" ] || package_check_failed "$rpm requires $libraries"
+
+    local unpacked
+    unpacked=$(mktemp -d)
+    rpm2cpio "$rpm" | (cd "$unpacked" && cpio -id --quiet)
+    local program
+    for program in ranksort rankscan; do
+        check_built_for "$unpacked/usr/bin/$program" "$architecture"
+    done
+    rm -rf "$unpacked"
+
+    check_rpmlint packaging/rpmlintrc "$rpm"
+}
+
+# check_tar_gz TGZ ARCHITECTURE: the .tar.gz holds both programs built for
+# the architecture, and not the lintian override, which is Debian's alone.
+check_tar_gz() {
+    local tar_gz=$1 architecture=$2
+    [ -f "$tar_gz" ] || package_check_failed "$tar_gz was not made"
+    local members
+    members=$(tar -tzf "$tar_gz")
+    ! grep -q "/lintian/" <<<"$members" || package_check_failed "$tar_gz holds Debian's lintian override"
+    local unpacked
+    unpacked=$(mktemp -d)
+    tar -xzf "$tar_gz" -C "$unpacked"
+    local program
+    for program in ranksort rankscan; do
+        check_built_for "$(find "$unpacked" -path "*/bin/$program")" "$architecture"
+    done
+    rm -rf "$unpacked"
+}
+
+# check_packages BUILD_FOLDER ARCHITECTURE: the build made the .deb, the RPM
+# and the .tar.gz for the architecture, each named by it, and each passes its
+# checks above.
+check_packages() {
+    local build=$1 architecture=$2
+    require_architecture "$architecture"
+    local version rpm_name=${rpm_architecture[$architecture]}
+    version=$(project_version "$build")
+    check_deb "$build/ranks_${version}_$architecture.deb" "$architecture"
+    check_rpm "$build/ranks-$version-1.$rpm_name.rpm" "$architecture"
+    check_tar_gz "$build/ranks-$version-Linux-$rpm_name.tar.gz" "$architecture"
 }
 
 # check_lintian FILE: lintian finds nothing in the .deb, or in the .changes
