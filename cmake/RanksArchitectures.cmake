@@ -3,8 +3,8 @@
 # packaging, which both take an architecture by Debian's name.
 set(ranks_architecture_table ${CMAKE_CURRENT_LIST_DIR}/linux-architectures.txt)
 
-# ranks_architecture_rows(OUT): the table's rows, each a list of its columns.
-# A row is stored with its columns split by "|", trimmed.
+# ranks_architecture_rows(OUT): the table's rows, each with its columns
+# trimmed and still split by "|" (a row is one item of the list).
 function(ranks_architecture_rows out)
     file(STRINGS ${ranks_architecture_table} lines REGEX "^[^#]")
     set(rows)
