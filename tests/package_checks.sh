@@ -57,6 +57,16 @@ check_built_for() {
             "not as $architecture does"
 }
 
+# check_programs_built_for FOLDER ARCHITECTURE: both programs stand in the
+# folder, built for the architecture.
+check_programs_built_for() {
+    local program
+    for program in ranksort rankscan; do
+        [ -f "$1/$program" ] || package_check_failed "$1 holds no $program"
+        check_built_for "$1/$program" "$2"
+    done
+}
+
 # check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
 # holds both programs built for it, the manual pages and the documents,
 # depends on nothing, and lintian finds nothing, pedantic tags included.
@@ -80,10 +90,7 @@ check_deb() {
     local unpacked
     unpacked=$(mktemp -d)
     dpkg-deb -x "$deb" "$unpacked"
-    local program
-    for program in ranksort rankscan; do
-        check_built_for "$unpacked/usr/bin/$program" "$architecture"
-    done
+    check_programs_built_for "$unpacked/usr/bin" "$architecture"
     rm -rf "$unpacked"
 
     check_lintian "$deb"
@@ -110,10 +117,7 @@ check_rpm() {
     local unpacked
     unpacked=$(mktemp -d)
     rpm2cpio "$rpm" | (cd "$unpacked" && cpio -id --quiet)
-    local program
-    for program in ranksort rankscan; do
-        check_built_for "$unpacked/usr/bin/$program" "$architecture"
-    done
+    check_programs_built_for "$unpacked/usr/bin" "$architecture"
     rm -rf "$unpacked"
 
     check_rpmlint packaging/rpmlintrc "$rpm"
@@ -130,10 +134,7 @@ check_tar_gz() {
     local unpacked
     unpacked=$(mktemp -d)
     tar -xzf "$tar_gz" -C "$unpacked"
-    local program
-    for program in ranksort rankscan; do
-        check_built_for "$(find "$unpacked" -path "*/bin/$program")" "$architecture"
-    done
+    check_programs_built_for "$unpacked/$(basename "$tar_gz" .tar.gz)/bin" "$architecture"
     rm -rf "$unpacked"
 }
 
