@@ -79,11 +79,7 @@ run_architecture() {
 if (($# > 0)); then
     architectures=("$@")
 else
-    host=$(dpkg --print-architecture)
-    architectures=()
-    for name in "${architecture_names[@]}"; do
-        [ "$name" = "$host" ] || architectures+=("$name")
-    done
+    mapfile -t architectures < <(other_architectures)
 fi
 for architecture in "${architectures[@]}"; do
     require_architecture "$architecture"

@@ -26,6 +26,16 @@ require_architecture() {
             "it knows ${architecture_names[*]}"
 }
 
+# other_architectures: Debian's names of every architecture in the table but
+# the build machine's own, one to a line.
+other_architectures() {
+    local host name
+    host=$(dpkg --print-architecture)
+    for name in "${architecture_names[@]}"; do
+        [ "$name" = "$host" ] || echo "$name"
+    done
+}
+
 # project_version BUILD_FOLDER: the version that project() gave the build.
 project_version() {
     local version
