@@ -1,18 +1,22 @@
 // rankscan: reads ten numbers from standard input, keeping a running top
 // three whose places start at 0, and writes the three places, greatest first.
 
-#include <cstdio>
-
 #include "console/reader.hpp"
 #include "console/report_writer.hpp"
 #include "console/run_status.hpp"
+#include "console/standard_streams.hpp"
 #include "running_top_three.hpp"
 
 int main() {
-    console::ValueReader input{stdin};
+    console::StandardInput standard_input;
+    console::ValueReader input{standard_input};
     const rankscan::Places places = rankscan::scan_top_three(input);
+    // Before the first write: a program killed while writing still leaves
+    // the rest of the input for the next reader.
+    input.leave_rest();
 
-    console::ReportWriter output{stdout};
+    console::StandardOutput standard_output;
+    console::ReportWriter output{standard_output};
     output.write_lines(places.first, places.second, places.third);
     return console::finish_run("rankscan", input, output);
 }

@@ -2,20 +2,25 @@
 // three greatest, one per line, greatest first.
 
 #include <cstddef>
-#include <cstdio>
 
 #include "console/reader.hpp"
 #include "console/report_writer.hpp"
 #include "console/run_status.hpp"
+#include "console/standard_streams.hpp"
 #include "sorting_report.hpp"
 
 int main() {
-    console::ValueReader input{stdin};
+    console::StandardInput standard_input;
+    console::ValueReader input{standard_input};
     ranksort::Slots slots = ranksort::read_slots(input);
+    // Before the first write: a program killed while writing still leaves
+    // the rest of the input for the next reader.
+    input.leave_rest();
 
     ranksort::sort_descending(slots);
 
-    console::ReportWriter output{stdout};
+    console::StandardOutput standard_output;
+    console::ReportWriter output{standard_output};
     for (std::size_t slot = 0; slot < ranksort::reported_count; ++slot) {
         output.write_line(slots[slot]);
     }

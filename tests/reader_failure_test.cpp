@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/reader.hpp"
+#include "console/stream_input.hpp"
 #include "cookie_streams.hpp"
 #include "test_streams.hpp"
 
@@ -41,8 +42,10 @@ void expect_failure_ends_the_input(std::string_view input, std::size_t failure_a
                             ScriptedStream::text(std::string{input.substr(failure_at)})},
                            buffer_size};
     MemoryStream ending{before_failure};
-    console::ValueReader reader{failing.get()};
-    console::ValueReader model{ending.get()};
+    console::StreamInput failing_input{failing.get()};
+    console::StreamInput ending_input{ending.get()};
+    console::ValueReader reader{failing_input};
+    console::ValueReader model{ending_input};
 
     bool reached_the_end = false;
     int calls_at_the_end = 0;

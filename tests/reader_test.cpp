@@ -1,14 +1,21 @@
 // The reader, one read at a time: what each read returns, stores and leaves
-// unread, on text that covers every rule of the number format.
+// unread, on text that covers every rule of the number format, through a C
+// stream and, on POSIX, through each kind of descriptor.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
+#include "console/input.hpp"
 #include "console/reader.hpp"
+#include "console/stream_input.hpp"
 #include "reader_cases.hpp"
 #include "test_streams.hpp"
+
+#if !defined(_WIN32)
+#include "descriptor_sources.hpp"
+#endif
 
 namespace {
 
@@ -17,23 +24,59 @@ using console::Value;
 
 constexpr Value untouched = 424242;
 
+void expect_read(console::ValueReader& reader, const ReaderStep& step) {
+    Value destination = untouched;
+    EXPECT_EQ(reader.read(destination), step.result);
+    EXPECT_EQ(destination, step.result == ReadResult::stored ? step.value : untouched);
+}
+
 class ReaderTable : public testing::TestWithParam<ReaderCase> {};
 
-TEST_P(ReaderTable, ReadsStepByStep) {
+// The rest is checked after every read: leaving it and reading on must
+// change nothing.
+TEST_P(ReaderTable, ReadsStepByStepFromAStream) {
     const ReaderCase& test_case = GetParam();
     MemoryStream stream{test_case.input};
-    console::ValueReader reader{stream.get()};
+    console::StreamInput input{stream.get()};
+    console::ValueReader reader{input};
 
     for (std::size_t index = 0; index < test_case.steps.size(); ++index) {
-        const ReaderStep& step = test_case.steps[index];
         SCOPED_TRACE("read " + std::to_string(index + 1));
-        Value destination = untouched;
-        EXPECT_EQ(reader.read(destination), step.result);
-        EXPECT_EQ(destination, step.result == ReadResult::stored ? step.value : untouched);
-        EXPECT_EQ(stream.unread(), step.rest);
+        expect_read(reader, test_case.steps[index]);
+        reader.leave_rest();
+        EXPECT_EQ(stream.unread(), test_case.steps[index].rest);
     }
     EXPECT_EQ(reader.error_number(), 0);
 }
+
+#if !defined(_WIN32)
+// The last read's rest is what the next reader of the descriptor gets.
+TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
+    const ReaderCase& test_case = GetParam();
+    for (const console::InputKind kind :
+         {console::InputKind::seekable, console::InputKind::pipe,
+          console::InputKind::stream_socket, console::InputKind::byte_by_byte}) {
+        SCOPED_TRACE(name_of(kind));
+        const DescriptorSource source{kind, test_case.input};
+        console::DescriptorInput input{source.descriptor(), kind};
+        console::ValueReader reader{input};
+        for (std::size_t index = 0; index < test_case.steps.size(); ++index) {
+            SCOPED_TRACE("read " + std::to_string(index + 1));
+            expect_read(reader, test_case.steps[index]);
+        }
+        reader.leave_rest();
+        EXPECT_EQ(reader.error_number(), 0);
+        const std::string_view expected_rest = test_case.steps.back().rest;
+        if (kind == console::InputKind::byte_by_byte && !expected_rest.empty() &&
+            test_case.steps.back().result != ReadResult::ended) {
+            // Without a look that takes nothing, the byte put back is gone.
+            EXPECT_EQ(source.rest(), expected_rest.substr(1));
+        } else {
+            EXPECT_EQ(source.rest(), expected_rest);
+        }
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReaderTable, testing::ValuesIn(reader_cases()),
                          [](const testing::TestParamInfo<ReaderCase>& info) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/reader.hpp"
+#include "console/stream_input.hpp"
 #include "reader_cases.hpp"
 #include "test_streams.hpp"
 
@@ -57,13 +58,15 @@ void expect_same_as_scanf(std::string_view input) {
     SCOPED_TRACE(testing::Message() << "input \"" << input << '"');
     MemoryStream ours{input};
     MemoryStream theirs{input};
-    console::ValueReader reader{ours.get()};
+    console::StreamInput our_input{ours.get()};
+    console::ValueReader reader{our_input};
 
     for (std::size_t read = 1; read <= input.size() + 1; ++read) {
         const long before = std::ftell(ours.get());
         Value our_value = 17;
         int their_value = 17;
         const auto our_result = static_cast<int>(reader.read(our_value));
+        reader.leave_rest();
         const int their_result = runtime_scan(theirs.get(), their_value);
 
         ASSERT_EQ(ours.unread(), theirs.unread()) << "after read " << read;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "console/report_writer.hpp"
+#include "console/stream_output.hpp"
 #include "cookie_streams.hpp"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 // The first failure is what went wrong; later ones are only its echo.
 TEST(ReportWriterFailures, KeepsTheFirstWriteErrorNotTheLast) {
     FailingSink sink;
-    console::ReportWriter writer{sink.get()};
+    console::StreamOutput output{sink.get()};
+    console::ReportWriter writer{output};
     writer.write_line(1);
     sink.fail_with(EIO);
     writer.write_line(2);
@@ -32,7 +34,8 @@ TEST(ReportWriterFailures, KeepsTheFirstWriteErrorNotTheLast) {
 // Network and FUSE file systems may report a failed store only at the close.
 TEST(ReportWriterFailures, FailedCloseIsAWriteError) {
     FailingSink sink;
-    console::ReportWriter writer{sink.get()};
+    console::StreamOutput output{sink.get()};
+    console::ReportWriter writer{output};
     writer.write_lines(3, 2, 1);
     sink.fail_close_with(EIO);
     writer.close();

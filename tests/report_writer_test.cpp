@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/report_writer.hpp"
+#include "console/stream_output.hpp"
 #include "console/value.hpp"
 #include "test_streams.hpp"
 
@@ -23,7 +24,8 @@ namespace {
 // Both writes, at the ends of the range: no sign but the minus, no padding.
 TEST(ReportWriter, WritesEachValueAsDecimalTextOnItsOwnLine) {
     MemoryStream file{""};
-    console::ReportWriter writer{file.get()};
+    console::StreamOutput output{file.get()};
+    console::ReportWriter writer{output};
     writer.write_line(console::lowest_value);
     writer.write_line(0);
     writer.write_lines(console::highest_value, 42, -7);

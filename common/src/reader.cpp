@@ -1,14 +1,30 @@
 #include "console/reader.hpp"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-#include "stream_shim.hpp"
 
 namespace console {
 namespace {
+
+// The portable build takes every byte through take_one, as an input that
+// hands out one character at a time makes it do; the window scans below
+// are then never entered.
+#if defined(RANKS_PORTABLE_READER)
+constexpr bool scan_in_place = false;
+#else
+constexpr bool scan_in_place = true;
+#endif
+
+[[nodiscard]] std::span<const unsigned char> window_of(const Input& input) noexcept {
+    if constexpr (scan_in_place) {
+        return input.window();
+    }
+    return {};
+}
 
 // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
 [[nodiscard]] constexpr bool is_white_space(int character) noexcept {
@@ -51,7 +67,7 @@ constexpr std::uint32_t lowest_magnitude = highest_magnitude + 1U;
 }  // namespace
 
 ReadResult ValueReader::read(Value& destination) noexcept {
-    if (shim::has_ended_or_failed(stream_)) {
+    if (input_.has_ended()) {
         return ReadResult::ended;
     }
     int character = skip_white_space();
@@ -60,7 +76,7 @@ ReadResult ValueReader::read(Value& destination) noexcept {
     }
     const bool negative = character == '-';
     if (is_sign(character)) {
-        character = next_char();
+        character = input_.take_one();
         if (character == EOF) {
             return ReadResult::ended;
         }
@@ -75,23 +91,14 @@ ReadResult ValueReader::read(Value& destination) noexcept {
     return ReadResult::stored;
 }
 
-int ValueReader::next_char() noexcept {
-    const int character = shim::get_char(stream_);
-    if (character == EOF && error_number_ == 0 && shim::has_failed(stream_)) {
-        // errno is read here, at the call that failed; anything later may change it.
-        error_number_ = errno != 0 ? errno : EIO;
-    }
-    return character;
-}
-
-// Long runs of white space and digits are scanned in the stream's buffer;
-// get_char is needed only where the buffer runs out.
+// Long runs of white space and digits are scanned in the input's window;
+// take_one is needed only where the window runs out.
 int ValueReader::skip_white_space() noexcept {
     for (;;) {
-        const auto bytes = shim::buffered_bytes(stream_);
+        const auto bytes = window_of(input_);
         const auto stop = std::find_if_not(bytes.begin(), bytes.end(), is_white_space);
-        shim::consume_buffered(stream_, static_cast<std::size_t>(stop - bytes.begin()));
-        const int character = next_char();
+        input_.take(static_cast<std::size_t>(stop - bytes.begin()));
+        const int character = input_.take_one();
         if (!is_white_space(character)) {
             return character;
         }
@@ -101,7 +108,7 @@ int ValueReader::skip_white_space() noexcept {
 std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noexcept {
     std::uint32_t magnitude = append_digit(0, first_digit, limit);
     for (;;) {
-        const auto bytes = shim::buffered_bytes(stream_);
+        const auto bytes = window_of(input_);
         auto next = bytes.begin();
         for (; next != bytes.end() && is_digit(*next) && magnitude != limit; ++next) {
             magnitude = append_digit(magnitude, *next, limit);
@@ -110,11 +117,11 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
             // No further digit can change a number that has reached the limit.
             next = std::find_if_not(next, bytes.end(), is_digit);
         }
-        shim::consume_buffered(stream_, static_cast<std::size_t>(next - bytes.begin()));
+        input_.take(static_cast<std::size_t>(next - bytes.begin()));
         if (next != bytes.end()) {
-            return magnitude;  // the byte after the digits is still buffered, and unread
+            return magnitude;  // the byte after the digits is still in the window, untaken
         }
-        const int character = next_char();
+        const int character = input_.take_one();
         if (!is_digit(character)) {
             put_back(character);
             return magnitude;
@@ -125,7 +132,7 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
 
 void ValueReader::put_back(int character) noexcept {
     if (character != EOF) {
-        static_cast<void>(std::ungetc(character, stream_));
+        input_.put_back();
     }
 }
 

@@ -1,27 +1,47 @@
 #include "console/report_writer.hpp"
 
-#include <cerrno>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string_view>
 
 namespace console {
+namespace {
+
+// "-2147483648" and a line end.
+constexpr std::size_t longest_line = 12;
+
+class LineText {
+  public:
+    void append(Value value) noexcept {
+        const auto result = std::to_chars(next_, text_.data() + text_.size(), value);
+        next_ = result.ptr;
+        *next_++ = '\n';
+    }
+
+    [[nodiscard]] std::string_view view() const noexcept {
+        return {text_.data(), static_cast<std::size_t>(next_ - text_.data())};
+    }
+
+  private:
+    std::array<char, 3 * longest_line> text_{};
+    char* next_ = text_.data();
+};
+
+}  // namespace
 
 void ReportWriter::write_line(Value value) noexcept {
-    note_result(std::fprintf(stream_, "%d\n", value));
+    LineText text;
+    text.append(value);
+    output_.write(text.view());
 }
 
 void ReportWriter::write_lines(Value first, Value second, Value third) noexcept {
-    note_result(std::fprintf(stream_, "%d\n%d\n%d\n", first, second, third));
-}
-
-void ReportWriter::close() noexcept {
-    note_result(std::fclose(stream_));
-    stream_ = nullptr;
-}
-
-void ReportWriter::note_result(int result) noexcept {
-    if (result < 0 && error_number_ == 0) {
-        // errno is read here, at the call that failed; anything later may change it.
-        error_number_ = errno != 0 ? errno : EIO;
-    }
+    LineText text;
+    text.append(first);
+    text.append(second);
+    text.append(third);
+    output_.write(text.view());
 }
 
 }  // namespace console

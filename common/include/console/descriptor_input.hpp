@@ -1,0 +1,81 @@
+#pragma once
+
+// POSIX only: reading a file descriptor so that whatever the reader has not
+// taken stays in the stream for the next reader.
+
+#include <poll.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "console/input.hpp"
+
+namespace console {
+
+// How a descriptor can be looked at without taking what is looked at.
+enum class InputKind {
+    pipe,           // a pipe or FIFO: looked at through tee(2), taken as used
+    stream_socket,  // looked at with recv(MSG_PEEK), taken as used
+    seekable,       // a file: read ahead, then the offset goes back over what was not used
+    byte_by_byte,   // a pipe without tee(2): read one byte at a time
+    other,          // a terminal, a datagram socket, a device: read as it delivers
+};
+
+// What kind of input the descriptor is, by fstat, getsockopt and lseek.
+[[nodiscard]] InputKind kind_of(int descriptor) noexcept;
+
+// The system calls that the input makes, which tests replace to inject faults.
+struct SystemCalls {
+    ssize_t (*read)(int descriptor, void* buffer, std::size_t size);
+    // tee(2); where the system has none, a call that fails with ENOSYS.
+    ssize_t (*tee)(int from, int to, std::size_t size, unsigned int flags);
+    ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
+    off_t (*lseek)(int descriptor, off_t offset, int whence);
+    int (*poll)(pollfd* descriptors, nfds_t count, int timeout);
+};
+
+[[nodiscard]] const SystemCalls& system_calls() noexcept;
+
+// Reads a descriptor through a window of its own. On a pipe, a FIFO or a
+// stream socket, only what the reader takes is taken from the stream; on a
+// seekable file, leave_rest moves the offset back to right after it. A
+// terminal gives a line per read, which is the reader's. Where the
+// descriptor is non-blocking, the input waits for it as a blocking one
+// would: EAGAIN and EINTR are never failures.
+class DescriptorInput : public Input {
+  public:
+    DescriptorInput(int descriptor, InputKind kind,
+                    const SystemCalls& calls = system_calls()) noexcept
+        : descriptor_{descriptor}, kind_{kind}, calls_{calls} {}
+    explicit DescriptorInput(int descriptor) noexcept
+        : DescriptorInput{descriptor, kind_of(descriptor)} {}
+    ~DescriptorInput();
+
+    // A pipe's window is at most what the pipe holds by default.
+    static constexpr std::size_t window_size = 65536;
+
+  private:
+    [[nodiscard]] std::span<const unsigned char> look() noexcept override;
+    void leave(std::size_t used, std::size_t unused) noexcept override;
+
+    [[nodiscard]] std::span<const unsigned char> look_in_pipe() noexcept;
+    [[nodiscard]] std::span<const unsigned char> look_in_socket() noexcept;
+    [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
+    [[nodiscard]] bool take_looked() noexcept;
+    [[nodiscard]] bool copy_from_own_pipe(std::size_t size) noexcept;
+    [[nodiscard]] bool open_own_pipe() noexcept;
+    // After a call that failed with errno: true to try the call again.
+    [[nodiscard]] bool may_retry(short events) noexcept;
+
+    int descriptor_;
+    InputKind kind_;
+    const SystemCalls& calls_;
+    std::size_t looked_ = 0;  // bytes looked at, through tee or a peek, and not yet taken
+    std::array<int, 2> own_pipe_{-1, -1};
+    // Left uninitialised: a start that clears 64 KiB it may never use is a slower start.
+    std::array<unsigned char, window_size> buffer_;
+};
+
+}  // namespace console

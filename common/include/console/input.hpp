@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <span>
+
+namespace console {
+
+// A stream of input bytes as a reader sees it: a window of bytes looked at
+// and not yet taken, which the reader may scan in place, and a way to look
+// further. What the reader has not taken can be left for whoever reads the
+// same stream next, as far as the kind of stream allows.
+//
+// The input is done for good once a look finds the end or fails: every
+// later take gives EOF without touching the stream again.
+class Input {
+  public:
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    Input(Input&&) = delete;
+    Input& operator=(Input&&) = delete;
+
+    [[nodiscard]] std::span<const unsigned char> window() const noexcept { return {next_, end_}; }
+
+    // Takes the first count bytes of the window.
+    void take(std::size_t count) noexcept { next_ += count; }
+
+    // Takes the next byte, looking further when the window is empty; EOF
+    // once the input has ended or failed.
+    [[nodiscard]] int take_one() noexcept {
+        if (next_ == end_ && !look_further()) {
+            return EOF;
+        }
+        return *next_++;
+    }
+
+    // Gives back the byte that the last take_one returned.
+    void put_back() noexcept { --next_; }
+
+    [[nodiscard]] bool has_ended() const noexcept { return ended_; }
+
+    // The errno of the first failure of the stream, 0 if none.
+    [[nodiscard]] int error_number() const noexcept { return error_number_; }
+
+    // Leaves the window, untaken, for the next reader of the stream; a
+    // later take looks again.
+    void leave_rest() noexcept;
+
+  protected:
+    Input() = default;
+    ~Input() = default;
+
+    // Looks further into the stream, past everything looked at before, and
+    // returns the bytes; nothing once the stream has ended or failed.
+    [[nodiscard]] virtual std::span<const unsigned char> look() noexcept = 0;
+
+    // The stream's part in leave_rest: of the bytes that the last look
+    // returned, the first used were taken and the unused rest were not.
+    virtual void leave(std::size_t used, std::size_t unused) noexcept = 0;
+
+    // Keeps the errno of the first failure; 0 stands for an unknown one.
+    void note_failure(int error_number) noexcept {
+        if (error_number_ == 0) {
+            error_number_ = error_number != 0 ? error_number : EIO;
+        }
+    }
+
+  private:
+    [[nodiscard]] bool look_further() noexcept;
+
+    const unsigned char* looked_ = nullptr;  // where the last look began
+    const unsigned char* next_ = nullptr;
+    const unsigned char* end_ = nullptr;
+    bool ended_ = false;
+    int error_number_ = 0;
+};
+
+}  // namespace console

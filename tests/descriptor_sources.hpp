@@ -1,0 +1,31 @@
+#pragma once
+
+// Bytes behind a descriptor of each kind that the input reads differently:
+// a file, a pipe and a stream socket, whose writing side has finished.
+
+#include <string>
+#include <string_view>
+
+#include "console/descriptor_input.hpp"
+
+class DescriptorSource {
+  public:
+    // kind is InputKind::seekable, pipe, byte_by_byte (a pipe, too) or
+    // stream_socket; a pipe or socket holds at most 64 KiB.
+    DescriptorSource(console::InputKind kind, std::string_view bytes);
+    DescriptorSource(const DescriptorSource&) = delete;
+    DescriptorSource& operator=(const DescriptorSource&) = delete;
+    DescriptorSource(DescriptorSource&&) = delete;
+    DescriptorSource& operator=(DescriptorSource&&) = delete;
+    ~DescriptorSource();
+
+    [[nodiscard]] int descriptor() const noexcept { return read_end_; }
+
+    // Reads what is left, as the next reader of the stream would.
+    [[nodiscard]] std::string rest() const;
+
+  private:
+    int read_end_ = -1;
+};
+
+[[nodiscard]] const char* name_of(console::InputKind kind) noexcept;

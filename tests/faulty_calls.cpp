@@ -1,0 +1,126 @@
+#include "faulty_calls.hpp"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+struct Script {
+    console::InputKind kind = console::InputKind::other;
+    int descriptor = -1;
+    std::vector<Fault> faults;
+    std::size_t next = 0;
+    std::size_t taken = 0;  // bytes taken from the stream
+    std::size_t shown = 0;
+    int calls = 0;
+};
+
+Script script;
+
+[[nodiscard]] Fault next_fault() {
+    ++script.calls;
+    return script.next < script.faults.size() ? script.faults[script.next++] : Fault::none;
+}
+
+// The size to ask for, or -1 with errno set when the call is to fail.
+[[nodiscard]] ssize_t size_to_ask(Fault fault, std::size_t size) {
+    switch (fault) {
+        case Fault::none:
+            break;
+        case Fault::short_call:
+            // A few bytes, so that a short text takes many calls.
+            return static_cast<ssize_t>(std::clamp<std::size_t>(size / 2, 1, 3));
+        case Fault::interrupted:
+            errno = EINTR;
+            return -1;
+        case Fault::would_block:
+            errno = EAGAIN;
+            return -1;
+        case Fault::failure:
+            errno = EIO;
+            return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+[[nodiscard]] bool looks_without_taking() {
+    return script.kind == console::InputKind::pipe ||
+           script.kind == console::InputKind::stream_socket;
+}
+
+void note_look(ssize_t count) {
+    if (count > 0) {
+        script.shown = std::max(script.shown, script.taken + static_cast<std::size_t>(count));
+    }
+}
+
+ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
+    if (descriptor != script.descriptor) {
+        return ::read(descriptor, buffer, size);
+    }
+    const ssize_t asked = size_to_ask(next_fault(), size);
+    if (asked < 0) {
+        return -1;
+    }
+    const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(asked));
+    if (!looks_without_taking()) {
+        note_look(count);
+    }
+    if (count > 0) {
+        script.taken += static_cast<std::size_t>(count);
+    }
+    return count;
+}
+
+ssize_t faulty_tee(int from, int to, std::size_t size, unsigned int flags) {
+    const ssize_t asked = size_to_ask(next_fault(), size);
+    if (asked < 0) {
+        return -1;
+    }
+    const ssize_t count = console::system_calls().tee(from, to, static_cast<std::size_t>(asked),
+                                                      flags);
+    note_look(count);
+    return count;
+}
+
+ssize_t faulty_recv(int descriptor, void* buffer, std::size_t size, int flags) {
+    const ssize_t asked = size_to_ask(next_fault(), size);
+    if (asked < 0) {
+        return -1;
+    }
+    const ssize_t count = ::recv(descriptor, buffer, static_cast<std::size_t>(asked), flags);
+    note_look(count);
+    return count;
+}
+
+off_t faulty_lseek(int descriptor, off_t offset, int whence) {
+    if (next_fault() == Fault::failure) {
+        errno = EIO;
+        return -1;
+    }
+    return ::lseek(descriptor, offset, whence);
+}
+
+constexpr console::SystemCalls calls{faulty_read, faulty_tee, faulty_recv, faulty_lseek, ::poll};
+
+}  // namespace
+
+void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> faults) {
+    script = Script{kind, descriptor, std::move(faults), 0, 0, 0, 0};
+}
+
+int calls_made() {
+    return script.calls;
+}
+
+std::size_t bytes_shown() {
+    return script.shown;
+}
+
+const console::SystemCalls& faulty_calls() noexcept {
+    return calls;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// System calls for the descriptor input that fail on cue: the real calls,
+// with faults injected in the order that a script gives, one per call to
+// read, tee, recv or lseek (which fails only with Fault::failure). The script is global, as the calls are plain
+// function pointers; one input at a time may use it.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "console/descriptor_input.hpp"
+
+enum class Fault : unsigned char {
+    none,
+    short_call,   // the call is made for fewer bytes than asked, at least one
+    interrupted,  // fails with EINTR, doing nothing
+    would_block,  // fails with EAGAIN, doing nothing
+    failure,      // fails with EIO, doing nothing
+};
+
+// Starts a script for an input of this kind on this descriptor; after its
+// last fault, the calls run plainly.
+void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script);
+
+// Calls to read, tee, recv and lseek since the script started.
+[[nodiscard]] int calls_made();
+
+// How far into the stream the input has been shown bytes: where its input
+// ends if a fault of Fault::failure came.
+[[nodiscard]] std::size_t bytes_shown();
+
+[[nodiscard]] const console::SystemCalls& faulty_calls() noexcept;

@@ -1,0 +1,125 @@
+// The descriptor input when its system calls misbehave: short calls, EINTR
+// and EAGAIN change nothing a reader sees, nor what it leaves for the next
+// reader; EIO ends the input where the bytes shown so far end, with the
+// error kept, and nothing touches the stream after it.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/descriptor_input.hpp"
+#include "console/reader.hpp"
+#include "console/stream_input.hpp"
+#include "descriptor_sources.hpp"
+#include "faulty_calls.hpp"
+#include "test_streams.hpp"
+
+namespace {
+
+using console::InputKind;
+using console::ReadResult;
+using console::Value;
+
+constexpr int read_count = 12;
+// Every kind of place for a fault: in white space, right after a sign, in
+// and after digits, and in front of a character that blocks.
+constexpr std::string_view text = " -12  +345\t6\n7-8 +\v- 90 1 2 3 4 5x 6";
+
+struct Reads {
+    std::vector<ReadResult> results;
+    std::vector<Value> values;
+    std::string rest;
+    int error_number = 0;
+};
+
+[[nodiscard]] Reads read_with(console::Input& input) {
+    console::ValueReader reader{input};
+    Reads reads;
+    for (int read = 0; read < read_count; ++read) {
+        Value value = -99;
+        reads.results.push_back(reader.read(value));
+        reads.values.push_back(value);
+    }
+    reader.leave_rest();
+    reads.error_number = reader.error_number();
+    return reads;
+}
+
+// The reads of an input that holds these bytes and nothing else.
+[[nodiscard]] Reads model_reads(std::string_view bytes) {
+    MemoryStream stream{bytes};
+    console::StreamInput input{stream.get()};
+    Reads reads = read_with(input);
+    reads.rest = stream.unread();
+    return reads;
+}
+
+[[nodiscard]] Reads faulty_reads(InputKind kind, std::vector<Fault> faults) {
+    const DescriptorSource source{kind, text};
+    console::DescriptorInput input{source.descriptor(), kind, faulty_calls()};
+    start_faults(kind, source.descriptor(), std::move(faults));
+    Reads reads = read_with(input);
+    reads.rest = source.rest();
+    return reads;
+}
+
+void expect_same_reads(const Reads& ours, const Reads& model) {
+    EXPECT_EQ(ours.results, model.results);
+    EXPECT_EQ(ours.values, model.values);
+}
+
+constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::seekable};
+
+TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
+    const Reads model = model_reads(text);
+    for (const InputKind kind : kinds) {
+        for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
+            for (const std::size_t period : {1U, 2U, 3U}) {
+                SCOPED_TRACE(testing::Message() << name_of(kind) << ", fault "
+                                                << static_cast<int>(fault) << " every "
+                                                << period << " calls");
+                std::vector<Fault> faults(200, Fault::none);
+                for (std::size_t call = 0; call < faults.size(); call += period) {
+                    faults[call] = fault;
+                }
+                const Reads ours = faulty_reads(kind, faults);
+                expect_same_reads(ours, model);
+                EXPECT_EQ(ours.rest, model.rest);
+                EXPECT_EQ(ours.error_number, 0);
+            }
+        }
+    }
+}
+
+// Short calls first, so that the failure falls at many places in the text.
+TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
+    for (const InputKind kind : kinds) {
+        for (std::size_t short_calls = 0; short_calls < 40; ++short_calls) {
+            SCOPED_TRACE(testing::Message() << name_of(kind) << ", failure after " << short_calls
+                                            << " short calls");
+            std::vector<Fault> faults(short_calls, Fault::short_call);
+            faults.push_back(Fault::failure);
+            const DescriptorSource source{kind, text};
+            console::DescriptorInput input{source.descriptor(), kind, faulty_calls()};
+            start_faults(kind, source.descriptor(), faults);
+            const Reads ours = read_with(input);
+            const bool failed = calls_made() > static_cast<int>(short_calls);
+            expect_same_reads(ours, model_reads(text.substr(0, bytes_shown())));
+            EXPECT_EQ(ours.error_number, failed ? EIO : 0);
+            if (failed) {
+                const int calls_at_the_failure = calls_made();
+                console::ValueReader reader{input};
+                Value value = 0;
+                EXPECT_EQ(reader.read(value), ReadResult::ended);
+                reader.leave_rest();
+                EXPECT_EQ(calls_made(), calls_at_the_failure) << "the stream was touched again";
+            }
+        }
+    }
+}
+
+}  // namespace
