@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "built_programs.hpp"
 #include "child_process.hpp"
 #include "failing_flush_mount.hpp"
+#include "programs.hpp"
 #include "report_cases.hpp"
 #include "test_streams.hpp"
 
@@ -28,32 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
-
-struct Program {
-    const char* name;
-    std::string_view path;
-    std::string_view ReportCase::*report;
-    // cppcheck-suppress unusedStructMember ; read through GetParam()
-    std::string_view report_of_nothing;  // when no read stores a Value
-};
-
-constexpr Program ranksort{"ranksort", built::ranksort_path, &ReportCase::ranksort,
-                           "-2147483648\n-2147483648\n-2147483648\n"};
-constexpr Program rankscan{"rankscan", built::rankscan_path, &ReportCase::rankscan, "0\n0\n0\n"};
-
-void PrintTo(const Program& program, std::ostream* out) {
-    *out << program.name;
-}
-
-// The command that starts the program with these arguments: the program
-// itself, or the emulator with the program.
-[[nodiscard]] std::vector<std::string> command(const Program& program,
-                                               const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> words{built::launcher.begin(), built::launcher.end()};
-    words.emplace_back(program.path);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    return words;
-}
 
 void expect_clean_run(const Outcome& outcome) {
     EXPECT_EQ(outcome.exit_status(), 0);
@@ -99,28 +73,6 @@ TEST_P(EachProgram, IgnoresItsArguments) {
     EXPECT_EQ(with_arguments.output, plain.output);
     EXPECT_EQ(with_arguments.output, "99\n17\n8\n");
     expect_clean_run(with_arguments);
-}
-
-// The stream library leaves a seekable standard input where the reads
-// stopped, so the next reader of the same file goes on from there, starting
-// with the character the tenth read looked at and put back.
-TEST_P(EachProgram, LeavesTheRestOfTheInputUnread) {
-    for (const std::string_view rest : {" 11 12", ",11 12", ""}) {
-        const std::string text = "1 2 3 4 5 6 7 8 9 10" + std::string{rest};
-        MemoryStream file{text};
-        const Outcome outcome =
-            run(command(program()), "", {.input = Stream::from(fileno(file.get()))});
-        expect_clean_run(outcome);
-        EXPECT_EQ(outcome.output, "10\n9\n8\n");
-
-        std::string unread;
-        char buffer[64];
-        ssize_t count = 0;
-        while ((count = ::read(fileno(file.get()), buffer, sizeof buffer)) > 0) {
-            unread.append(buffer, static_cast<std::size_t>(count));
-        }
-        EXPECT_EQ(unread, rest) << "after \"" << text << '"';
-    }
 }
 
 // A standard stream that fails: the report is still attempted in full, and

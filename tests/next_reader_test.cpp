@@ -1,0 +1,287 @@
+// What the programs leave for the next reader of their standard input: the
+// input stands right after the last character that a read took, on a file,
+// a pipe, a FIFO and a stream socket alike, even when a program is killed
+// while it writes. Non-blocking standard streams are waited on.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "child_process.hpp"
+#include "programs.hpp"
+#include "test_streams.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_view_literals;
+
+void write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count <= 0) {
+            throw std::runtime_error("cannot write a test input");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+[[nodiscard]] std::string read_to_end(int descriptor) {
+    std::string text;
+    std::array<char, 4096> buffer{};
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, buffer.data(), buffer.size())) > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+// A stream that the programs read in turn, fed by a thread of its own, so
+// that it may hold more than a pipe does.
+class SharedStream {
+  public:
+    enum class Kind { pipe, fifo, stream_socket };
+
+    SharedStream(Kind kind, std::string text) {
+        std::array<int, 2> ends{-1, -1};
+        if (kind == Kind::stream_socket) {
+            check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()));
+        } else if (kind == Kind::pipe) {
+            check(::pipe2(ends.data(), O_CLOEXEC));
+        } else {
+            ends = fifo_ends();
+        }
+        read_end_ = ends[0];
+        writer_ = std::thread{[write_end = ends[1], text = std::move(text)] {
+            write_all(write_end, text);
+            static_cast<void>(::close(write_end));
+        }};
+    }
+    SharedStream(const SharedStream&) = delete;
+    SharedStream& operator=(const SharedStream&) = delete;
+    SharedStream(SharedStream&&) = delete;
+    SharedStream& operator=(SharedStream&&) = delete;
+    ~SharedStream() {
+        static_cast<void>(rest());
+        static_cast<void>(::close(read_end_));
+    }
+
+    [[nodiscard]] int read_end() const noexcept { return read_end_; }
+
+    // Everything the programs left, once the writer has finished.
+    [[nodiscard]] std::string rest() {
+        std::string text = read_to_end(read_end_);
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+        return text;
+    }
+
+  private:
+    static void check(int result) {
+        if (result != 0) {
+            throw std::runtime_error("cannot make a shared stream");
+        }
+    }
+
+    // A FIFO opened at both ends, the read end first without waiting for a
+    // writer, then made blocking again.
+    static std::array<int, 2> fifo_ends() {
+        std::array<char, 32> folder_template{"/tmp/ranks-fifo-XXXXXX"};
+        const char* folder = ::mkdtemp(folder_template.data());
+        if (folder == nullptr) {
+            throw std::runtime_error("cannot make a folder for a FIFO");
+        }
+        const std::string path = std::string{folder} + "/fifo";
+        check(::mkfifo(path.c_str(), 0600));
+        const int read_end = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int write_end = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        static_cast<void>(::unlink(path.c_str()));
+        static_cast<void>(::rmdir(folder));
+        if (read_end < 0 || write_end < 0) {
+            throw std::runtime_error("cannot open a FIFO");
+        }
+        check(::fcntl(read_end, F_SETFL, 0));
+        return {read_end, write_end};
+    }
+
+    int read_end_ = -1;
+    std::thread writer_;
+};
+
+[[nodiscard]] const char* name_of(SharedStream::Kind kind) {
+    switch (kind) {
+        case SharedStream::Kind::pipe:
+            return "pipe";
+        case SharedStream::Kind::fifo:
+            return "FIFO";
+        case SharedStream::Kind::stream_socket:
+            break;
+    }
+    return "stream socket";
+}
+
+[[nodiscard]] std::string numbers(int first, int last, std::string_view separator) {
+    std::string text;
+    for (int number = first; number <= last; ++number) {
+        text += std::to_string(number);
+        text += separator;
+    }
+    return text;
+}
+
+class NextReader : public testing::TestWithParam<Program> {
+  protected:
+    [[nodiscard]] const Program& program() const { return GetParam(); }
+
+    // Runs the program on the descriptor, as one of the programs in a row
+    // that read it in turn, and expects a clean run.
+    [[nodiscard]] std::string run_on(int input, const std::optional<Stream>& output = {}) const {
+        const Outcome outcome =
+            run(command(program()), "", {.input = Stream::from(input), .output = output});
+        EXPECT_EQ(outcome.exit_status(), 0);
+        EXPECT_EQ(outcome.error, "");
+        return outcome.output;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, NextReader, testing::Values(ranksort, rankscan),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             return std::string{info.param.name};
+                         });
+
+struct Turns {
+    const char* name;
+    std::string text;
+    std::array<std::string_view, 3> reports;  // empty: the Report of nothing read
+    std::string rest;                         // what the third program leaves
+};
+
+[[nodiscard]] std::vector<Turns> turns() {
+    // 5000 blanks after each number: every program's ten numbers cross the
+    // 64 KiB window somewhere, and so does the place where one stops.
+    const std::string wide = numbers(1, 30, std::string(5000, ' '));
+    std::string after_thirty{"\n"};
+    after_thirty += numbers(31, 20000, "\n");
+    return {
+        {"thirty numbers", numbers(1, 30, "\n"), {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"},
+         "\n"},
+        {"twenty thousand numbers", numbers(1, 20000, "\n"),
+         {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"}, after_thirty},
+        {"wide", wide, {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"}, std::string(5000, ' ')},
+        {"a sign ends the tenth number", "1 2 3 4 5 6 7 8 9 10-5 11 12 13 14 15 16 17 18 19 x",
+         {"10\n9\n8\n", "19\n18\n17\n", ""}, "x"},
+    };
+}
+
+TEST_P(NextReader, ProgramsInTurnEachReadTheirTenOnEveryKindOfStream) {
+    for (const Turns& row : turns()) {
+        for (const SharedStream::Kind kind :
+             {SharedStream::Kind::pipe, SharedStream::Kind::fifo,
+              SharedStream::Kind::stream_socket}) {
+            SCOPED_TRACE(testing::Message() << row.name << ", " << name_of(kind));
+            SharedStream stream{kind, row.text};
+            for (const std::string_view report : row.reports) {
+                EXPECT_EQ(run_on(stream.read_end()),
+                          report.empty() ? program().report_of_nothing : report);
+            }
+            EXPECT_EQ(stream.rest(), row.rest);
+        }
+    }
+}
+
+TEST_P(NextReader, WhatFollowsTheTenthNumberIsLeftWhole) {
+    for (const std::string_view rest : {"-5 rest"sv, " 11 12"sv, ",11"sv, ""sv}) {
+        const std::string text = "1 2 3 4 5 6 7 8 9 10" + std::string{rest};
+        SCOPED_TRACE(text);
+        SharedStream stream{SharedStream::Kind::pipe, text};
+        EXPECT_EQ(run_on(stream.read_end(), Stream::opened("/dev/null", O_WRONLY)), "");
+        EXPECT_EQ(stream.rest(), rest);
+
+        MemoryStream file{text};
+        EXPECT_EQ(run_on(fileno(file.get())), "10\n9\n8\n");
+        EXPECT_EQ(read_to_end(fileno(file.get())), rest);
+    }
+}
+
+// The offset is set before the first write, so a program killed while it
+// writes still leaves the next reader at the eleventh number.
+TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
+    MemoryStream file{numbers(1, 25, " ")};
+    Pipe output;
+    output.close_read_end();
+    const Outcome killed = run(command(program()), "",
+                               {.input = Stream::from(fileno(file.get())),
+                                .output = Stream::from(output.write_end())});
+    EXPECT_EQ(killed.signal(), SIGPIPE);
+    EXPECT_EQ(run_on(fileno(file.get())), "20\n19\n18\n");
+}
+
+// A terminal hands over a line per read: the line of the tenth number is
+// the program's, and the lines after it are left for the shell.
+TEST_P(NextReader, TerminalKeepsTheLinesAfterTheTenthNumber) {
+    PseudoTerminal terminal;
+    write_all(terminal.terminal_end(), "1 2 3 4 5\n6 7 8 9 10 11\n12 13\n");
+    EXPECT_EQ(run_on(terminal.program_end()), "10\n9\n8\n");
+    EXPECT_EQ(read_for(terminal.program_end(), 100ms), "12 13\n");
+}
+
+// Another process may set O_NONBLOCK on the open file that the program
+// shares; the program waits as on a blocking stream.
+TEST_P(NextReader, NonBlockingInputFilledLateIsWaitedFor) {
+    Pipe input;
+    ASSERT_EQ(::fcntl(input.read_end(), F_SETFL, O_NONBLOCK), 0);
+    std::thread late_writer{[&input] {
+        std::this_thread::sleep_for(300ms);
+        write_all(input.write_end(), "5 -2 17 8 8 0 3 99 -40 1\n");
+        input.close_write_end();
+    }};
+    const std::string report = run_on(input.read_end());
+    late_writer.join();
+    EXPECT_EQ(report, "99\n17\n8\n");
+}
+
+TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
+    Pipe output;
+    ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    std::size_t filled = 0;
+    for (ssize_t count = 0; (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
+        filled += static_cast<std::size_t>(count);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+
+    Pipe input;
+    Pipe error;
+    write_all(input.write_end(), "5 -2 17 8 8 0 3 99 -40 1\n");
+    input.close_write_end();
+    const pid_t child = spawn({command(program()), Stream::from(input.read_end()),
+                               Stream::from(output.write_end()), Stream::from(error.write_end())});
+    output.close_write_end();
+    error.close_write_end();
+    std::this_thread::sleep_for(300ms);
+
+    const std::string written = read_to_end(output.read_end());
+    const int status = wait_for(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_to_end(error.read_end()), "");
+    ASSERT_GE(written.size(), filled);
+    EXPECT_EQ(written.substr(filled), "99\n17\n8\n");
+}
+
+}  // namespace
