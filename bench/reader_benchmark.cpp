@@ -1,14 +1,23 @@
-// The reader against the C library's fscanf("%d") on the same bytes in
-// memory: ten numbers, a million numbers, 100 MB of digits (one number) and
-// 100 MB of white space. Throughput is reported in bytes per second.
+// The reader on standard input's path, the descriptor input, from a file and
+// through a pipe: leaving what it does not use for the next reader (a pipe
+// looked at through tee and taken as used; a file read ahead and the offset
+// set back) against reading the same stream freely ahead, which leaves
+// nothing; and the C library's fscanf("%d") on the same file. Data sets: ten
+// numbers, a million numbers, 100 MB of digits (one number) and 100 MB of
+// white space. Throughput is reported in bytes per second.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 
+#include "console/descriptor_input.hpp"
 #include "console/reader.hpp"
 
 namespace {
@@ -43,33 +52,92 @@ const std::string& data_set(int which) {
     }
 }
 
-std::FILE* open_memory(const std::string& text) {
-    std::FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (stream == nullptr) {
+void require(bool property) {
+    if (!property) {
         std::abort();
     }
-    return stream;
 }
 
-void reader(benchmark::State& state) {
-    const std::string& text = data_set(static_cast<int>(state.range(0)));
+void write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        require(count > 0);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+// The data set as a file, written once; its path.
+const char* file_of(int which) {
+    static const char* const paths[] = {"/tmp/ranks-bench-0", "/tmp/ranks-bench-1",
+                                        "/tmp/ranks-bench-2", "/tmp/ranks-bench-3"};
+    static bool written[4] = {};
+    const auto index = static_cast<std::size_t>(which);
+    if (!written[index]) {
+        const int file = ::open(paths[index], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        require(file >= 0);
+        write_all(file, data_set(which));
+        require(::close(file) == 0);
+        written[index] = true;
+    }
+    return paths[index];
+}
+
+void read_all(int descriptor, console::InputKind kind) {
+    console::DescriptorInput input{descriptor, kind};
+    console::ValueReader reader{input};
+    console::Value value = 0;
+    while (reader.read(value) == console::ReadResult::stored) {
+        benchmark::DoNotOptimize(value);
+    }
+    reader.leave_rest();
+}
+
+// range(0): the data set; range(1): 1 to leave the rest, 0 to read freely.
+void from_a_file(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const char* path = file_of(which);
+    const auto kind =
+        state.range(1) != 0 ? console::InputKind::seekable : console::InputKind::other;
     for (auto _ : state) {
-        std::FILE* stream = open_memory(text);
-        console::ValueReader input{stream};
-        console::Value value = 0;
-        while (input.read(value) == console::ReadResult::stored) {
-            benchmark::DoNotOptimize(value);
+        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+        require(file >= 0);
+        read_all(file, kind);
+        static_cast<void>(::close(file));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(data_set(which).size()));
+}
+
+// A thread writes the data set into the pipe as fast as it is read.
+void through_a_pipe(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const std::string& text = data_set(which);
+    const auto kind = state.range(1) != 0 ? console::InputKind::pipe : console::InputKind::other;
+    for (auto _ : state) {
+        int ends[2] = {-1, -1};
+        require(::pipe2(ends, O_CLOEXEC) == 0);
+        std::thread writer{[&text, write_end = ends[1]] {
+            write_all(write_end, text);
+            static_cast<void>(::close(write_end));
+        }};
+        read_all(ends[0], kind);
+        // Whatever the reads left, so that the writer can finish.
+        char rest[4096];
+        while (::read(ends[0], rest, sizeof rest) > 0) {
         }
-        static_cast<void>(std::fclose(stream));
+        writer.join();
+        static_cast<void>(::close(ends[0]));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
 }
 
 void library_fscanf(benchmark::State& state) {
-    const std::string& text = data_set(static_cast<int>(state.range(0)));
+    const int which = static_cast<int>(state.range(0));
+    const char* path = file_of(which);
     for (auto _ : state) {
-        std::FILE* stream = open_memory(text);
+        std::FILE* stream = std::fopen(path, "r");
+        require(stream != nullptr);
         int value = 0;
         // The C library is what the reader is measured against.
         while (std::fscanf(stream, "%d", &value) == 1) {  // NOLINT(cert-err34-c)
@@ -78,14 +146,31 @@ void library_fscanf(benchmark::State& state) {
         static_cast<void>(std::fclose(stream));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(text.size()));
+                            static_cast<std::int64_t>(data_set(which).size()));
 }
 
-void data_sets(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgName("set")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+void every_set(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"set", "leave"})->Unit(benchmark::kMillisecond);
+    for (int which = 0; which <= 3; ++which) {
+        benchmark->Args({which, 1})->Args({which, 0});
+    }
 }
 
-BENCHMARK(reader)->Apply(data_sets);
-BENCHMARK(library_fscanf)->Apply(data_sets);
+void numbers_and_digits(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"set", "leave"})->Unit(benchmark::kMillisecond);
+    for (int which = 1; which <= 2; ++which) {
+        benchmark->Args({which, 1})->Args({which, 0});
+    }
+}
+
+BENCHMARK(from_a_file)->Apply(every_set);
+BENCHMARK(through_a_pipe)->Apply(numbers_and_digits)->UseRealTime();
+BENCHMARK(library_fscanf)
+    ->ArgNames({"set", "leave"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

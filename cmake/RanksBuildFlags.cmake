@@ -88,7 +88,7 @@ function(ranks_set_program_code_flags target)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         return()
     endif()
-    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti ${ranks_hardening_flags})
+    target_compile_options(${target} PRIVATE -fno-exceptions ${ranks_hardening_flags})
     if(ranks_add_fortify)
         # The GNU C library checks object sizes known only at run time from
         # level 3 on; mingw-w64 goes as far as level 2. A compiler may define

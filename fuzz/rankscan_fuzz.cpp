@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/reader.hpp"
+#include "console/stream_input.hpp"
 #include "fuzz_stream.hpp"
 #include "running_top_three.hpp"
 
@@ -17,7 +18,8 @@ namespace {
 
 [[nodiscard]] std::vector<console::Value> stored_values(const FailingText& text) {
     const FuzzStream stream{text};
-    console::ValueReader reader{stream.get()};
+    console::StreamInput input{stream.get()};
+    console::ValueReader reader{input};
     std::vector<console::Value> values;
     for (int read = 0; read < rankscan::pass_count; ++read) {
         console::Value value = 0;
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const FuzzStream stream{*text};
-    console::ValueReader reader{stream.get()};
+    console::StreamInput input{stream.get()};
+    console::ValueReader reader{input};
     const rankscan::Places places = rankscan::scan_top_three(reader);
     require(places.first == expected[0]);
     require(places.second == expected[1]);

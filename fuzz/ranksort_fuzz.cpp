@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/reader.hpp"
+#include "console/stream_input.hpp"
 #include "fuzz_stream.hpp"
 #include "sorting_report.hpp"
 
@@ -16,7 +17,8 @@ namespace {
 
 [[nodiscard]] ranksort::Slots model_slots(const FailingText& text) {
     const FuzzStream stream{text};
-    console::ValueReader reader{stream.get()};
+    console::StreamInput input{stream.get()};
+    console::ValueReader reader{input};
     ranksort::Slots slots{};
     for (console::Value& slot : slots) {
         console::Value value = 0;
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ranksort::Slots model = model_slots(*text);
 
     const FuzzStream stream{*text};
-    console::ValueReader reader{stream.get()};
+    console::StreamInput input{stream.get()};
+    console::ValueReader reader{input};
     const ranksort::Slots slots = ranksort::read_slots(reader);
     require(slots == model);
 

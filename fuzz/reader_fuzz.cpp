@@ -1,33 +1,39 @@
-// Reads the fuzz input to its end, holding every read against the C
-// library's "%d" on the same bytes where the number is within range, against
-// the nearest Value where it is not, and against the reader's own promises.
-// Where the fuzzer makes the stream fail, the failure must look like the end
-// of the text there, with the errno kept.
+// Reads the fuzz input to its end through the descriptor input, as the
+// programs read standard input, with faults injected into its system calls,
+// and holds every read against the C library's "%d" on the same bytes where
+// the number is within range, against the nearest Value where it is not, and
+// against the reader's own promises. Short calls, EINTR and EAGAIN must
+// change nothing; EIO must look like the end of the text where the bytes
+// shown so far end, with the errno kept.
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "console/descriptor_input.hpp"
 #include "console/reader.hpp"
+#include "descriptor_sources.hpp"
+#include "faulty_calls.hpp"
 #include "fuzz_stream.hpp"
 
 namespace {
 
+using console::InputKind;
 using console::ReadResult;
 using console::Value;
 
 constexpr Value untouched = 0x5eed;
 constexpr int read_limit = 64;
-
-[[nodiscard]] long position(std::FILE* stream) {
-    const long at = std::ftell(stream);
-    require(at >= 0);
-    return at;
-}
+constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::seekable,
+                               InputKind::byte_by_byte};
+constexpr std::size_t largest_text = 65536;
 
 [[nodiscard]] bool is_sign(char character) {
     return character == '+' || character == '-';
@@ -63,77 +69,169 @@ struct Token {
     return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
 }
 
+struct Read {
+    ReadResult result;
+    Value value;
+    std::size_t end;  // how much of the text the reads have taken after it
+};
+
+// How far the input has been taken, once what was not used is left.
+[[nodiscard]] std::size_t taken(InputKind kind, int descriptor, std::size_t size) {
+    if (kind == InputKind::seekable) {
+        const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
+        require(offset >= 0);
+        return static_cast<std::size_t>(offset);
+    }
+    // What a pipe or socket still holds was not taken.
+    int available = 0;
+    require(::ioctl(descriptor, FIONREAD, &available) == 0);
+    return size - static_cast<std::size_t>(available);
+}
+
+// The reads as theirs: the C library's "%d" on a stream of the same bytes.
+void hold_against_the_library(std::string_view text, const std::vector<Read>& reads,
+                              bool positions_known) {
+    // fmemopen takes no empty buffer.
+    std::FILE* theirs =
+        text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    require(theirs != nullptr);
+    std::size_t before = 0;
+    for (const Read& read : reads) {
+        const Token token = read.result == ReadResult::stored && positions_known
+                                ? token_of(text.substr(before, read.end - before))
+                                : Token{};
+        if (read.result == ReadResult::stored && positions_known && !in_range(token)) {
+            require(read.value ==
+                    (token.negative ? console::lowest_value : console::highest_value));
+            break;  // the C library's value is undefined from here on
+        }
+        int their_value = untouched;
+        // The C library is what the reader is held against.
+        const int their_result = std::fscanf(theirs, "%d", &their_value);  // NOLINT(cert-err34-c)
+        const bool sign_at_end = read.result == ReadResult::ended && their_result == 0 &&
+                                 !text.empty() && is_sign(text.back());
+        require(sign_at_end || static_cast<int>(read.result) == their_result);
+        if (!positions_known && read.result == ReadResult::stored && their_value != read.value) {
+            break;  // out of range, which only the positions could have told
+        }
+        require(read.value == their_value);
+        if (positions_known) {
+            require(static_cast<std::size_t>(std::ftell(theirs)) == read.end);
+        }
+        before = read.end;
+    }
+    static_cast<void>(std::fclose(theirs));
+}
+
+// The read that met a failure took the text from where the read before it
+// left off up to some place where the failure ended it: some cut of the
+// text from there must give the same read.
+void hold_failed_read_against_some_cut(std::string_view text, std::size_t start, const Read& read) {
+    if (read.result == ReadResult::stored &&
+        (read.value == console::lowest_value || read.value == console::highest_value)) {
+        return;  // possibly out of range, where the C library says nothing
+    }
+    const std::string_view rest = text.substr(start);
+    for (std::size_t cut = 0; cut <= rest.size(); ++cut) {
+        const std::string_view piece = rest.substr(0, cut);
+        std::FILE* theirs = piece.empty()
+                                ? std::tmpfile()
+                                : fmemopen(const_cast<char*>(piece.data()), piece.size(), "r");
+        require(theirs != nullptr);
+        int their_value = untouched;
+        const int their_result = std::fscanf(theirs, "%d", &their_value);  // NOLINT(cert-err34-c)
+        static_cast<void>(std::fclose(theirs));
+        const bool sign_at_end = read.result == ReadResult::ended && their_result == 0 &&
+                                 !piece.empty() && is_sign(piece.back());
+        if ((sign_at_end || static_cast<int>(read.result) == their_result) &&
+            read.value == their_value) {
+            return;
+        }
+    }
+    require(false);
+}
+
 }  // namespace
 
-// The first byte of the fuzz input chooses the size of the stream's buffer,
-// the next two where the reads fail, if they do; the rest is the text.
+// The first byte chooses the kind of input and whether the rest is left
+// after every read or only after the last; the second, how many fault bytes
+// follow, one per system call. The rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    if (size < 2) {
         return 0;
     }
-    const std::size_t buffer_size = 1U + data[0] % 32U;
-    const std::optional<FailingText> text = failing_text(data + 1, size - 1);
-    if (!text) {
+    const InputKind kind = kinds[data[0] % std::size(kinds)];
+    // Byte by byte, leaving loses the byte put back, so it comes only at the end.
+    const bool leave_after_each_read = (data[0] & 0x10U) != 0 && kind != InputKind::byte_by_byte;
+    const std::size_t fault_count = std::min<std::size_t>(data[1], size - 2);
+    std::vector<Fault> faults;
+    for (std::size_t index = 0; index < fault_count; ++index) {
+        faults.push_back(static_cast<Fault>(data[2 + index] % 5U));
+    }
+    const std::string_view text{reinterpret_cast<const char*>(data + 2 + fault_count),
+                                size - 2 - fault_count};
+    if (text.size() > largest_text) {
         return 0;
     }
-    const bool fails = text->failure_at < text->size;
-    const FuzzStream ours{*text, buffer_size};
-    // What the reads may see: the text up to the failure.
-    const std::size_t size_seen = std::min(text->size, text->failure_at);
-    const std::string_view input{reinterpret_cast<const char*>(text->data), size_seen};
-    const FuzzStream theirs{text->data, size_seen};
-    console::ValueReader reader{ours.get()};
-    bool compare_with_library = true;
-    ReadResult previous = ReadResult::stored;
-    long previous_start = -1;
 
-    for (int read = 0; read < read_limit; ++read) {
-        const long before = position(ours.get());
-        Value our_value = untouched;
-        const ReadResult result = reader.read(our_value);
-        const long after = position(ours.get());
-
-        require(after >= before && static_cast<std::size_t>(after) <= size_seen);
-        require(result == ReadResult::stored || our_value == untouched);
-        if (previous == ReadResult::ended) {
-            require(result == ReadResult::ended && after == before);
+    const DescriptorSource source{kind, text};
+    console::DescriptorInput input{source.descriptor(), kind, faulty_calls()};
+    start_faults(kind, source.descriptor(), faults);
+    console::ValueReader reader{input};
+    std::vector<Read> reads;
+    // The read in which a failure came, if one did, or the number of reads
+    // before a failure in leaving the rest.
+    constexpr std::size_t none = SIZE_MAX;
+    std::size_t failed_read = none;
+    std::size_t reads_before_a_failed_leave = none;
+    for (int count = 0; count < read_limit; ++count) {
+        Value value = untouched;
+        const ReadResult result = reader.read(value);
+        require(result == ReadResult::stored || value == untouched);
+        if (!reads.empty() && reads.back().result == ReadResult::ended) {
+            require(result == ReadResult::ended);
         }
-        if (previous == ReadResult::blocked && previous_start == before) {
-            // The previous read consumed nothing, so this one meets the same character.
-            require(result == ReadResult::blocked && after == before);
+        if (reader.error_number() != 0 && failed_read == none &&
+            reads_before_a_failed_leave == none) {
+            failed_read = reads.size();
         }
-
-        const Token token = result == ReadResult::stored
-                                ? token_of(input.substr(static_cast<std::size_t>(before),
-                                                        static_cast<std::size_t>(after - before)))
-                                : Token{};
-        if (result == ReadResult::stored && !in_range(token)) {
-            require(our_value == (token.negative ? console::lowest_value : console::highest_value));
-            compare_with_library = false;  // the C library's value is undefined from here on
-        }
-        if (compare_with_library) {
-            int their_value = untouched;
-            // The C library is what the reader is held against.
-            const int their_result =
-                std::fscanf(theirs.get(), "%d", &their_value);  // NOLINT(cert-err34-c)
-            const bool sign_at_end = result == ReadResult::ended && their_result == 0 &&
-                                     static_cast<std::size_t>(after) == size_seen &&
-                                     size_seen > 0 && is_sign(input.back());
-            require(sign_at_end || static_cast<int>(result) == their_result);
-            require(our_value == their_value);
-            require(position(theirs.get()) == after);
-        }
-
-        if (result == ReadResult::ended || (result == ReadResult::blocked && after == before)) {
-            if (previous == result && previous_start == before) {
-                // Stuck for good, and that has been seen twice. Only the end
-                // can have met the failure.
-                require(reader.error_number() == (fails && result == ReadResult::ended ? EIO : 0));
-                return 0;
+        std::size_t end = 0;
+        if (leave_after_each_read) {
+            const bool failed_before = reader.error_number() != 0;
+            reader.leave_rest();
+            if (!failed_before && reader.error_number() != 0) {
+                reads_before_a_failed_leave = reads.size() + 1;
             }
+            end = taken(kind, source.descriptor(), text.size());
         }
-        previous = result;
-        previous_start = before;
+        reads.push_back({result, value, end});
+        if (result == ReadResult::ended) {
+            break;
+        }
     }
+    reader.leave_rest();
+    require(reader.error_number() == 0 || reader.error_number() == EIO);
+    // After the failure, every read meets the end; before it, every read is whole.
+    const bool failed_in_a_leave = reads_before_a_failed_leave != none;
+    const std::size_t whole_reads =
+        std::min({failed_read, reads_before_a_failed_leave, reads.size()});
+    const std::size_t first_after = failed_in_a_leave ? whole_reads : whole_reads + 1;
+    for (std::size_t index = first_after; index < reads.size(); ++index) {
+        require(reads[index].result == ReadResult::ended);
+    }
+    if (!leave_after_each_read) {
+        // Nothing was looked at twice, so the failure came right after
+        // every byte shown so far.
+        hold_against_the_library(failed_read != none ? text.substr(0, bytes_shown()) : text, reads,
+                                 false);
+        return 0;
+    }
+    if (failed_read < reads.size()) {
+        const std::size_t start = failed_read == 0 ? 0 : reads[failed_read - 1].end;
+        hold_failed_read_against_some_cut(text, start, reads[failed_read]);
+    }
+    reads.resize(whole_reads);
+    // A failed leave leaves the last whole read's position unknown.
+    hold_against_the_library(text, reads, !failed_in_a_leave);
     return 0;
 }

@@ -14,7 +14,7 @@ struct Script {
     int descriptor = -1;
     std::vector<Fault> faults;
     std::size_t next = 0;
-    std::size_t taken = 0;  // bytes taken from the stream
+    std::size_t taken = 0;  // bytes taken from a pipe or socket
     std::size_t shown = 0;
     int calls = 0;
 };
@@ -67,11 +67,15 @@ ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
         return -1;
     }
     const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(asked));
-    if (!looks_without_taking()) {
-        note_look(count);
+    if (script.kind == console::InputKind::seekable) {
+        // A file's reads may go back over bytes that leaving the rest gave back.
+        const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
+        script.shown = std::max(script.shown, static_cast<std::size_t>(std::max<off_t>(offset, 0)));
+        return count;
     }
-    if (count > 0) {
-        script.taken += static_cast<std::size_t>(count);
+    script.taken += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+    if (!looks_without_taking()) {
+        script.shown = std::max(script.shown, script.taken);
     }
     return count;
 }
@@ -81,8 +85,8 @@ ssize_t faulty_tee(int from, int to, std::size_t size, unsigned int flags) {
     if (asked < 0) {
         return -1;
     }
-    const ssize_t count = console::system_calls().tee(from, to, static_cast<std::size_t>(asked),
-                                                      flags);
+    const ssize_t count =
+        console::system_calls().tee(from, to, static_cast<std::size_t>(asked), flags);
     note_look(count);
     return count;
 }

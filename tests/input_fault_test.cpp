@@ -79,9 +79,9 @@ TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
     for (const InputKind kind : kinds) {
         for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
             for (const std::size_t period : {1U, 2U, 3U}) {
-                SCOPED_TRACE(testing::Message() << name_of(kind) << ", fault "
-                                                << static_cast<int>(fault) << " every "
-                                                << period << " calls");
+                SCOPED_TRACE(testing::Message()
+                             << name_of(kind) << ", fault " << static_cast<int>(fault) << " every "
+                             << period << " calls");
                 std::vector<Fault> faults(200, Fault::none);
                 for (std::size_t call = 0; call < faults.size(); call += period) {
                     faults[call] = fault;
@@ -99,8 +99,8 @@ TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
 TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
     for (const InputKind kind : kinds) {
         for (std::size_t short_calls = 0; short_calls < 40; ++short_calls) {
-            SCOPED_TRACE(testing::Message() << name_of(kind) << ", failure after " << short_calls
-                                            << " short calls");
+            SCOPED_TRACE(testing::Message()
+                         << name_of(kind) << ", failure after " << short_calls << " short calls");
             std::vector<Fault> faults(short_calls, Fault::short_call);
             faults.push_back(Fault::failure);
             const DescriptorSource source{kind, text};

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -179,21 +179,26 @@ struct Turns {
     std::string after_thirty{"\n"};
     after_thirty += numbers(31, 20000, "\n");
     return {
-        {"thirty numbers", numbers(1, 30, "\n"), {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"},
+        {"thirty numbers",
+         numbers(1, 30, "\n"),
+         {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"},
          "\n"},
-        {"twenty thousand numbers", numbers(1, 20000, "\n"),
-         {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"}, after_thirty},
+        {"twenty thousand numbers",
+         numbers(1, 20000, "\n"),
+         {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"},
+         after_thirty},
         {"wide", wide, {"10\n9\n8\n", "20\n19\n18\n", "30\n29\n28\n"}, std::string(5000, ' ')},
-        {"a sign ends the tenth number", "1 2 3 4 5 6 7 8 9 10-5 11 12 13 14 15 16 17 18 19 x",
-         {"10\n9\n8\n", "19\n18\n17\n", ""}, "x"},
+        {"a sign ends the tenth number",
+         "1 2 3 4 5 6 7 8 9 10-5 11 12 13 14 15 16 17 18 19 x",
+         {"10\n9\n8\n", "19\n18\n17\n", ""},
+         "x"},
     };
 }
 
 TEST_P(NextReader, ProgramsInTurnEachReadTheirTenOnEveryKindOfStream) {
     for (const Turns& row : turns()) {
-        for (const SharedStream::Kind kind :
-             {SharedStream::Kind::pipe, SharedStream::Kind::fifo,
-              SharedStream::Kind::stream_socket}) {
+        for (const SharedStream::Kind kind : {SharedStream::Kind::pipe, SharedStream::Kind::fifo,
+                                              SharedStream::Kind::stream_socket}) {
             SCOPED_TRACE(testing::Message() << row.name << ", " << name_of(kind));
             SharedStream stream{kind, row.text};
             for (const std::string_view report : row.reports) {
@@ -225,9 +230,9 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
     MemoryStream file{numbers(1, 25, " ")};
     Pipe output;
     output.close_read_end();
-    const Outcome killed = run(command(program()), "",
-                               {.input = Stream::from(fileno(file.get())),
-                                .output = Stream::from(output.write_end())});
+    const Outcome killed = run(
+        command(program()), "",
+        {.input = Stream::from(fileno(file.get())), .output = Stream::from(output.write_end())});
     EXPECT_EQ(killed.signal(), SIGPIPE);
     EXPECT_EQ(run_on(fileno(file.get())), "20\n19\n18\n");
 }
@@ -261,7 +266,8 @@ TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
     ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
     const std::string filler(4096, '.');
     std::size_t filled = 0;
-    for (ssize_t count = 0; (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
+    for (ssize_t count = 0;
+         (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
         filled += static_cast<std::size_t>(count);
     }
     ASSERT_EQ(errno, EAGAIN);

@@ -19,8 +19,9 @@ struct Program {
 };
 
 inline constexpr Program ranksort{"ranksort", built::ranksort_path, &ReportCase::ranksort,
-                           "-2147483648\n-2147483648\n-2147483648\n"};
-inline constexpr Program rankscan{"rankscan", built::rankscan_path, &ReportCase::rankscan, "0\n0\n0\n"};
+                                  "-2147483648\n-2147483648\n-2147483648\n"};
+inline constexpr Program rankscan{"rankscan", built::rankscan_path, &ReportCase::rankscan,
+                                  "0\n0\n0\n"};
 
 inline void PrintTo(const Program& program, std::ostream* out) {
     *out << program.name;
@@ -28,11 +29,10 @@ inline void PrintTo(const Program& program, std::ostream* out) {
 
 // The command that starts the program with these arguments: the program
 // itself, or the emulator with the program.
-[[nodiscard]] inline std::vector<std::string> command(const Program& program,
-                                               const std::vector<std::string>& arguments = {}) {
+[[nodiscard]] inline std::vector<std::string> command(
+    const Program& program, const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> words{built::launcher.begin(), built::launcher.end()};
     words.emplace_back(program.path);
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
-

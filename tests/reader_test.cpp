@@ -54,8 +54,8 @@ TEST_P(ReaderTable, ReadsStepByStepFromAStream) {
 TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
     const ReaderCase& test_case = GetParam();
     for (const console::InputKind kind :
-         {console::InputKind::seekable, console::InputKind::pipe,
-          console::InputKind::stream_socket, console::InputKind::byte_by_byte}) {
+         {console::InputKind::seekable, console::InputKind::pipe, console::InputKind::stream_socket,
+          console::InputKind::byte_by_byte}) {
         SCOPED_TRACE(name_of(kind));
         const DescriptorSource source{kind, test_case.input};
         console::DescriptorInput input{source.descriptor(), kind};

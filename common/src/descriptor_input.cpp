@@ -50,7 +50,7 @@ const SystemCalls& system_calls() noexcept {
 }
 
 InputKind kind_of(int descriptor) noexcept {
-    struct stat status{};
+    struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         return InputKind::other;  // the first read tells why
     }

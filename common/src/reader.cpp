@@ -1,11 +1,10 @@
 #include "console/reader.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
-
 
 namespace console {
 namespace {
