@@ -8,14 +8,14 @@
 #include "running_top_three.hpp"
 
 int main() {
-    console::StandardInput standard_input;
+    console::StandardInput standard_input{};
     console::ValueReader input{standard_input};
     const rankscan::Places places = rankscan::scan_top_three(input);
     // Before the first write: a program killed while writing still leaves
     // the rest of the input for the next reader.
     input.leave_rest();
 
-    console::StandardOutput standard_output;
+    console::StandardOutput standard_output{};
     console::ReportWriter output{standard_output};
     output.write_lines(places.first, places.second, places.third);
     return console::finish_run("rankscan", input, output);

@@ -10,7 +10,7 @@
 #include "sorting_report.hpp"
 
 int main() {
-    console::StandardInput standard_input;
+    console::StandardInput standard_input{};
     console::ValueReader input{standard_input};
     ranksort::Slots slots = ranksort::read_slots(input);
     // Before the first write: a program killed while writing still leaves
@@ -19,7 +19,7 @@ int main() {
 
     ranksort::sort_descending(slots);
 
-    console::StandardOutput standard_output;
+    console::StandardOutput standard_output{};
     console::ReportWriter output{standard_output};
     for (std::size_t slot = 0; slot < ranksort::reported_count; ++slot) {
         output.write_line(slots[slot]);

@@ -113,8 +113,8 @@ constexpr console::SystemCalls calls{faulty_read, faulty_tee, faulty_recv, fault
 
 }  // namespace
 
-void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> faults) {
-    script = Script{kind, descriptor, std::move(faults), 0, 0, 0, 0};
+void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults) {
+    script = Script{kind, descriptor, std::move(script_of_faults), 0, 0, 0, 0};
 }
 
 int calls_made() {

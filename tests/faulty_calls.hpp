@@ -22,7 +22,7 @@ enum class Fault : unsigned char {
 
 // Starts a script for an input of this kind on this descriptor; after its
 // last fault, the calls run plainly.
-void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script);
+void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults);
 
 // Calls to read, tee, recv and lseek since the script started.
 [[nodiscard]] int calls_made();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -109,15 +110,15 @@ class SharedStream {
         }
         const std::string path = std::string{folder} + "/fifo";
         check(::mkfifo(path.c_str(), 0600));
-        const int read_end = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int write_end = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const int reading = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int writing = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         static_cast<void>(::unlink(path.c_str()));
         static_cast<void>(::rmdir(folder));
-        if (read_end < 0 || write_end < 0) {
+        if (reading < 0 || writing < 0) {
             throw std::runtime_error("cannot open a FIFO");
         }
-        check(::fcntl(read_end, F_SETFL, 0));
-        return {read_end, write_end};
+        check(::fcntl(reading, F_SETFL, 0));
+        return {reading, writing};
     }
 
     int read_end_ = -1;
@@ -244,6 +245,24 @@ TEST_P(NextReader, TerminalKeepsTheLinesAfterTheTenthNumber) {
     write_all(terminal.terminal_end(), "1 2 3 4 5\n6 7 8 9 10 11\n12 13\n");
     EXPECT_EQ(run_on(terminal.program_end()), "10\n9\n8\n");
     EXPECT_EQ(read_for(terminal.program_end(), 100ms), "12 13\n");
+}
+
+// A datagram is read whole: the rest of the one that holds the tenth number
+// goes with it, and the next one is left.
+TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    for (const std::string_view datagram : {"1 2 3 4 5\n"sv, "6 7 8 9 10 11\n"sv, "12 13\n"sv}) {
+        ASSERT_EQ(::send(ends[1], datagram.data(), datagram.size(), 0),
+                  static_cast<ssize_t>(datagram.size()));
+    }
+    EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
+    std::array<char, 64> next{};
+    const ssize_t count = ::recv(ends[0], next.data(), next.size(), MSG_DONTWAIT);
+    EXPECT_EQ(std::string_view(next.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+              "12 13\n");
+    static_cast<void>(::close(ends[0]));
+    static_cast<void>(::close(ends[1]));
 }
 
 // Another process may set O_NONBLOCK on the open file that the program
