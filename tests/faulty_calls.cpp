@@ -80,14 +80,24 @@ ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
     return count;
 }
 
-ssize_t faulty_tee(int from, int to, std::size_t size, unsigned int flags) {
+ssize_t faulty_tee(int from, int to, std::size_t size) {
+    const ssize_t asked = size_to_ask(next_fault(), size);
+    if (asked < 0) {
+        return -1;
+    }
+    const ssize_t count = console::system_calls().tee(from, to, static_cast<std::size_t>(asked));
+    note_look(count);
+    return count;
+}
+
+ssize_t faulty_splice(int from, int to, std::size_t size) {
     const ssize_t asked = size_to_ask(next_fault(), size);
     if (asked < 0) {
         return -1;
     }
     const ssize_t count =
-        console::system_calls().tee(from, to, static_cast<std::size_t>(asked), flags);
-    note_look(count);
+        console::system_calls().splice(from, to, static_cast<std::size_t>(asked));
+    script.taken += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
     return count;
 }
 
@@ -109,7 +119,8 @@ off_t faulty_lseek(int descriptor, off_t offset, int whence) {
     return ::lseek(descriptor, offset, whence);
 }
 
-constexpr console::SystemCalls calls{faulty_read, faulty_tee, faulty_recv, faulty_lseek, ::poll};
+constexpr console::SystemCalls calls{faulty_read,  faulty_tee,   faulty_splice,
+                                     faulty_recv,  faulty_lseek, ::poll};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 // System calls for the descriptor input that fail on cue: the real calls,
 // with faults injected in the order that a script gives, one per call to
-// read, tee, recv or lseek (which fails only with Fault::failure). The script is global, as the
+// read, tee, splice, recv or lseek (which fails only with Fault::failure). The script is global, as the
 // calls are plain function pointers; one input at a time may use it.
 
 #include <sys/types.h>
@@ -24,7 +24,7 @@ enum class Fault : unsigned char {
 // last fault, the calls run plainly.
 void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults);
 
-// Calls to read, tee, recv and lseek since the script started.
+// Calls to read, tee, splice, recv and lseek since the script started.
 [[nodiscard]] int calls_made();
 
 // How far into the stream the input has been shown bytes: where its input

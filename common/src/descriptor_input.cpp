@@ -10,20 +10,29 @@
 namespace console {
 namespace {
 
-ssize_t tee_or_none(int from, int to, std::size_t size, unsigned int flags) {
 #if defined(__linux__)
-    return ::tee(from, to, size, flags);
+ssize_t pipe_tee(int from, int to, std::size_t size) {
+    return ::tee(from, to, size, 0);
+}
+
+ssize_t pipe_splice(int from, int to, std::size_t size) {
+    return ::splice(from, nullptr, to, nullptr, size, 0);
+}
 #else
+ssize_t pipe_tee(int from, int to, std::size_t size) {
     static_cast<void>(from);
     static_cast<void>(to);
     static_cast<void>(size);
-    static_cast<void>(flags);
     errno = ENOSYS;
     return -1;
-#endif
 }
 
-constexpr SystemCalls kernel_calls{::read, tee_or_none, ::recv, ::lseek, ::poll};
+ssize_t pipe_splice(int from, int to, std::size_t size) {
+    return pipe_tee(from, to, size);
+}
+#endif
+
+constexpr SystemCalls kernel_calls{::read, pipe_tee, pipe_splice, ::recv, ::lseek, ::poll};
 
 [[nodiscard]] bool is_stream_socket(int descriptor) noexcept {
     int type = 0;
@@ -64,11 +73,7 @@ InputKind kind_of(int descriptor) noexcept {
 }
 
 DescriptorInput::~DescriptorInput() {
-    for (const int end : own_pipe_) {
-        if (end >= 0) {
-            static_cast<void>(::close(end));
-        }
-    }
+    close_own_pipe();
 }
 
 std::span<const unsigned char> DescriptorInput::look() noexcept {
@@ -114,7 +119,7 @@ std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
         return read_ahead(1);
     }
     for (;;) {
-        const ssize_t count = calls_.tee(descriptor_, own_pipe_[1], buffer_.size(), 0);
+        const ssize_t count = calls_.tee(descriptor_, own_pipe_[1], buffer_.size());
         if (count > 0) {
             const auto size = static_cast<std::size_t>(count);
             if (!copy_from_own_pipe(size)) {
@@ -162,11 +167,10 @@ std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noe
     }
 }
 
-// Takes from the stream the bytes looked at; they are in the window
-// already, so where they land in the buffer no longer matters.
+// Takes from the stream the bytes looked at.
 bool DescriptorInput::take_looked() noexcept {
     while (looked_ > 0) {
-        const ssize_t count = calls_.read(descriptor_, buffer_.data(), looked_);
+        const ssize_t count = take_some(looked_);
         if (count > 0) {
             looked_ -= static_cast<std::size_t>(count);
         } else if (count == 0) {
@@ -177,6 +181,23 @@ bool DescriptorInput::take_looked() noexcept {
         }
     }
     return true;
+}
+
+// A pipe's bytes are moved into a pipe of the input's own, which is then
+// closed: that costs less than copying them out, and a fresh pipe always has
+// room. Anything else's are read; they are in the window already, so where
+// they land in the buffer no longer matters.
+ssize_t DescriptorInput::take_some(std::size_t size) noexcept {
+    if (kind_ == InputKind::pipe && (own_pipe_[1] >= 0 || open_own_pipe())) {
+        const ssize_t count = calls_.splice(descriptor_, own_pipe_[1], size);
+        if (count > 0) {
+            close_own_pipe();
+        }
+        if (count >= 0 || (errno != EINVAL && errno != ENOSYS)) {
+            return count;
+        }
+    }
+    return calls_.read(descriptor_, buffer_.data(), size);
 }
 
 bool DescriptorInput::copy_from_own_pipe(std::size_t size) noexcept {
@@ -203,6 +224,15 @@ bool DescriptorInput::open_own_pipe() noexcept {
         own_pipe_[end] = above_standard_descriptors(ends[end]);
     }
     return own_pipe_[0] >= 0 && own_pipe_[1] >= 0;
+}
+
+void DescriptorInput::close_own_pipe() noexcept {
+    for (int& end : own_pipe_) {
+        if (end >= 0) {
+            static_cast<void>(::close(end));
+        }
+        end = -1;
+    }
 }
 
 bool DescriptorInput::may_retry(short events) noexcept {

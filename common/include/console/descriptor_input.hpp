@@ -29,8 +29,10 @@ enum class InputKind {
 // The system calls that the input makes, which tests replace to inject faults.
 struct SystemCalls {
     ssize_t (*read)(int descriptor, void* buffer, std::size_t size);
-    // tee(2); where the system has none, a call that fails with ENOSYS.
-    ssize_t (*tee)(int from, int to, std::size_t size, unsigned int flags);
+    // tee(2) and splice(2), pipe to pipe, without flags; where the system
+    // has none, calls that fail with ENOSYS.
+    ssize_t (*tee)(int from, int to, std::size_t size);
+    ssize_t (*splice)(int from, int to, std::size_t size);
     ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
     off_t (*lseek)(int descriptor, off_t offset, int whence);
     int (*poll)(pollfd* descriptors, nfds_t count, int timeout);
@@ -64,8 +66,10 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> look_in_socket() noexcept;
     [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
     [[nodiscard]] bool take_looked() noexcept;
+    [[nodiscard]] ssize_t take_some(std::size_t size) noexcept;
     [[nodiscard]] bool copy_from_own_pipe(std::size_t size) noexcept;
     [[nodiscard]] bool open_own_pipe() noexcept;
+    void close_own_pipe() noexcept;
     // After a call that failed with errno: true to try the call again.
     [[nodiscard]] bool may_retry(short events) noexcept;
 
