@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -83,7 +84,8 @@ const char* file_of(int which) {
 }
 
 void read_all(int descriptor, console::InputKind kind) {
-    console::DescriptorInput input{descriptor, kind};
+    static std::array<unsigned char, console::DescriptorInput::window_size> window;
+    console::DescriptorInput input{descriptor, kind, window};
     console::ValueReader reader{input};
     console::Value value = 0;
     while (reader.read(value) == console::ReadResult::stored) {

@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const DescriptorSource source{kind, text};
-    console::DescriptorInput input{source.descriptor(), kind, faulty_calls()};
+    TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), faults);
     console::ValueReader reader{input};
     std::vector<Read> reads;

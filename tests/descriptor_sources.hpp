@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/descriptor_input.hpp"
 
@@ -29,3 +30,17 @@ class DescriptorSource {
 };
 
 [[nodiscard]] const char* name_of(console::InputKind kind) noexcept;
+
+// Storage for a descriptor input's window, made before the input that uses it.
+struct WindowStorage {
+    std::vector<unsigned char> storage =
+        std::vector<unsigned char>(console::DescriptorInput::window_size);
+};
+
+// A descriptor input with a window of its own.
+class TestInput : private WindowStorage, public console::DescriptorInput {
+  public:
+    TestInput(int descriptor, console::InputKind kind,
+              const console::SystemCalls& calls = console::system_calls())
+        : DescriptorInput{descriptor, kind, storage, calls} {}
+};

@@ -95,8 +95,7 @@ ssize_t faulty_splice(int from, int to, std::size_t size) {
     if (asked < 0) {
         return -1;
     }
-    const ssize_t count =
-        console::system_calls().splice(from, to, static_cast<std::size_t>(asked));
+    const ssize_t count = console::system_calls().splice(from, to, static_cast<std::size_t>(asked));
     script.taken += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
     return count;
 }
@@ -119,8 +118,8 @@ off_t faulty_lseek(int descriptor, off_t offset, int whence) {
     return ::lseek(descriptor, offset, whence);
 }
 
-constexpr console::SystemCalls calls{faulty_read,  faulty_tee,   faulty_splice,
-                                     faulty_recv,  faulty_lseek, ::poll};
+constexpr console::SystemCalls calls{faulty_read, faulty_tee,   faulty_splice,
+                                     faulty_recv, faulty_lseek, ::poll};
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 // System calls for the descriptor input that fail on cue: the real calls,
 // with faults injected in the order that a script gives, one per call to
-// read, tee, splice, recv or lseek (which fails only with Fault::failure). The script is global, as the
-// calls are plain function pointers; one input at a time may use it.
+// read, tee, splice, recv or lseek (which fails only with Fault::failure). The script is global, as
+// the calls are plain function pointers; one input at a time may use it.
 
 #include <sys/types.h>
 

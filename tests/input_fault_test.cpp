@@ -60,7 +60,7 @@ struct Reads {
 
 [[nodiscard]] Reads faulty_reads(InputKind kind, std::vector<Fault> faults) {
     const DescriptorSource source{kind, text};
-    console::DescriptorInput input{source.descriptor(), kind, faulty_calls()};
+    TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), std::move(faults));
     Reads reads = read_with(input);
     reads.rest = source.rest();
@@ -104,7 +104,7 @@ TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
             std::vector<Fault> faults(short_calls, Fault::short_call);
             faults.push_back(Fault::failure);
             const DescriptorSource source{kind, text};
-            console::DescriptorInput input{source.descriptor(), kind, faulty_calls()};
+            TestInput input{source.descriptor(), kind, faulty_calls()};
             start_faults(kind, source.descriptor(), faults);
             const Reads ours = read_with(input);
             const bool failed = calls_made() > static_cast<int>(short_calls);

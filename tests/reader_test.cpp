@@ -58,7 +58,7 @@ TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
           console::InputKind::byte_by_byte}) {
         SCOPED_TRACE(name_of(kind));
         const DescriptorSource source{kind, test_case.input};
-        console::DescriptorInput input{source.descriptor(), kind};
+        TestInput input{source.descriptor(), kind};
         console::ValueReader reader{input};
         for (std::size_t index = 0; index < test_case.steps.size(); ++index) {
             SCOPED_TRACE("read " + std::to_string(index + 1));

@@ -40,7 +40,8 @@ struct SystemCalls {
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
 
-// Reads a descriptor through a window of its own. On a pipe, a FIFO or a
+// Reads a descriptor through a window in storage that the caller lends it
+// for as long as the input lives. On a pipe, a FIFO or a
 // stream socket, only what the reader takes is taken from the stream; on a
 // seekable file, leave_rest moves the offset back to right after it. A
 // terminal gives a line per read, which is the reader's. Where the
@@ -48,14 +49,13 @@ struct SystemCalls {
 // would: EAGAIN and EINTR are never failures.
 class DescriptorInput : public Input {
   public:
-    DescriptorInput(int descriptor, InputKind kind,
+    DescriptorInput(int descriptor, InputKind kind, std::span<unsigned char> window,
                     const SystemCalls& calls = system_calls()) noexcept
-        : descriptor_{descriptor}, kind_{kind}, calls_{calls} {}
-    explicit DescriptorInput(int descriptor) noexcept
-        : DescriptorInput{descriptor, kind_of(descriptor)} {}
+        : descriptor_{descriptor}, kind_{kind}, calls_{calls}, buffer_{window} {}
     ~DescriptorInput();
 
-    // A pipe's window is at most what the pipe holds by default.
+    // What a pipe holds by default, and so the most that one look at it
+    // can see; a window may be smaller.
     static constexpr std::size_t window_size = 65536;
 
   private:
@@ -78,8 +78,7 @@ class DescriptorInput : public Input {
     const SystemCalls& calls_;
     std::size_t looked_ = 0;  // bytes looked at, through tee or a peek, and not yet taken
     std::array<int, 2> own_pipe_{-1, -1};
-    // Left uninitialised: a start that clears 64 KiB it may never use is a slower start.
-    std::array<unsigned char, window_size> buffer_;
+    std::span<unsigned char> buffer_;
 };
 
 }  // namespace console

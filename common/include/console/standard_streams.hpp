@@ -10,6 +10,8 @@
 #else
 #include <unistd.h>
 
+#include <span>
+
 #include "console/descriptor_input.hpp"
 #include "console/descriptor_output.hpp"
 #endif
@@ -32,9 +34,15 @@ class StandardOutput final : public StreamOutput {
 
 #else
 
+// There is one standard input, and so one window for it, in static storage:
+// only the pages that the input reaches are ever touched, where a window on
+// the stack would be probed page by page at every start.
 class StandardInput final : public DescriptorInput {
   public:
-    StandardInput() noexcept : DescriptorInput{STDIN_FILENO} {}
+    StandardInput() noexcept : DescriptorInput{STDIN_FILENO, kind_of(STDIN_FILENO), window()} {}
+
+  private:
+    [[nodiscard]] static std::span<unsigned char> window() noexcept;
 };
 
 class StandardOutput final : public DescriptorOutput {
