@@ -5,20 +5,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
 
 namespace console {
 namespace {
 
 #if defined(__linux__)
+[[nodiscard]] bool make_pipe(std::array<int, 2>& ends) noexcept {
+    return ::pipe2(ends.data(), O_CLOEXEC) == 0;
+}
+
 ssize_t pipe_tee(int from, int to, std::size_t size) {
     return ::tee(from, to, size, 0);
 }
 
+// Never waits for room in the pipe it fills, which is new and empty.
 ssize_t pipe_splice(int from, int to, std::size_t size) {
-    return ::splice(from, nullptr, to, nullptr, size, 0);
+    return ::splice(from, nullptr, to, nullptr, size, SPLICE_F_NONBLOCK);
 }
+
 #else
+[[nodiscard]] bool make_pipe(std::array<int, 2>& ends) noexcept {
+    if (::pipe(ends.data()) != 0) {
+        return false;
+    }
+    for (const int end : ends) {
+        static_cast<void>(::fcntl(end, F_SETFD, FD_CLOEXEC));
+    }
+    return true;
+}
+
 ssize_t pipe_tee(int from, int to, std::size_t size) {
     static_cast<void>(from);
     static_cast<void>(to);
@@ -30,6 +48,7 @@ ssize_t pipe_tee(int from, int to, std::size_t size) {
 ssize_t pipe_splice(int from, int to, std::size_t size) {
     return pipe_tee(from, to, size);
 }
+
 #endif
 
 constexpr SystemCalls kernel_calls{::read, pipe_tee, pipe_splice, ::recv, ::lseek, ::poll};
@@ -50,6 +69,28 @@ constexpr SystemCalls kernel_calls{::read, pipe_tee, pipe_splice, ::recv, ::lsee
     const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     static_cast<void>(::close(descriptor));
     return moved;
+}
+
+// A pipe of the input's own, its ends closed on exec and above the
+// standard descriptors; false if it could not be made whole.
+[[nodiscard]] bool open_pipe(std::array<int, 2>& ends) noexcept {
+    std::array<int, 2> made{-1, -1};
+    if (!make_pipe(made)) {
+        return false;
+    }
+    for (std::size_t end = 0; end < made.size(); ++end) {
+        ends[end] = above_standard_descriptors(made[end]);
+    }
+    return ends[0] >= 0 && ends[1] >= 0;
+}
+
+void close_pipe(std::array<int, 2>& ends) noexcept {
+    for (int& end : ends) {
+        if (end >= 0) {
+            static_cast<void>(::close(end));
+        }
+        end = -1;
+    }
 }
 
 }  // namespace
@@ -73,7 +114,7 @@ InputKind kind_of(int descriptor) noexcept {
 }
 
 DescriptorInput::~DescriptorInput() {
-    close_own_pipe();
+    close_pipe(own_pipe_);
 }
 
 std::span<const unsigned char> DescriptorInput::look() noexcept {
@@ -114,7 +155,7 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
 // tee(2) links the pipe's buffers into a pipe of the input's own without
 // taking them; the bytes are then copied out of that one.
 std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
-    if (own_pipe_[0] < 0 && !open_own_pipe()) {
+    if (own_pipe_[0] < 0 && !open_pipe(own_pipe_)) {
         kind_ = InputKind::byte_by_byte;
         return read_ahead(1);
     }
@@ -183,21 +224,35 @@ bool DescriptorInput::take_looked() noexcept {
     return true;
 }
 
-// A pipe's bytes are moved into a pipe of the input's own, which is then
-// closed: that costs less than copying them out, and a fresh pipe always has
-// room. Anything else's are read; they are in the window already, so where
+// A pipe's bytes are moved, not copied, into a second pipe of the input's
+// own. Anything else's are read; they are in the window already, so where
 // they land in the buffer no longer matters.
 ssize_t DescriptorInput::take_some(std::size_t size) noexcept {
-    if (kind_ == InputKind::pipe && (own_pipe_[1] >= 0 || open_own_pipe())) {
-        const ssize_t count = calls_.splice(descriptor_, own_pipe_[1], size);
-        if (count > 0) {
-            close_own_pipe();
-        }
+    if (kind_ == InputKind::pipe) {
+        const ssize_t count = move_to_taken_pipe(size);
         if (count >= 0 || (errno != EINVAL && errno != ENOSYS)) {
             return count;
         }
     }
     return calls_.read(descriptor_, buffer_.data(), size);
+}
+
+// What is taken goes into a pipe of its own, made for each take and closed
+// at once, which frees the stream's pages while they are still warm for its
+// writer: a pipe kept for many takes held them too long and made a reader
+// behind a fast writer a third slower.
+ssize_t DescriptorInput::move_to_taken_pipe(std::size_t size) noexcept {
+    std::array<int, 2> taken_pipe{-1, -1};
+    if (!open_pipe(taken_pipe)) {
+        close_pipe(taken_pipe);
+        errno = ENOSYS;  // then the bytes are read instead
+        return -1;
+    }
+    const ssize_t count = calls_.splice(descriptor_, taken_pipe[1], size);
+    const int error_number = errno;
+    close_pipe(taken_pipe);
+    errno = error_number;
+    return count;
 }
 
 bool DescriptorInput::copy_from_own_pipe(std::size_t size) noexcept {
@@ -212,27 +267,6 @@ bool DescriptorInput::copy_from_own_pipe(std::size_t size) noexcept {
         }
     }
     return true;
-}
-
-bool DescriptorInput::open_own_pipe() noexcept {
-    std::array<int, 2> ends{-1, -1};
-    if (::pipe(ends.data()) != 0) {
-        return false;
-    }
-    for (std::size_t end = 0; end < ends.size(); ++end) {
-        static_cast<void>(::fcntl(ends[end], F_SETFD, FD_CLOEXEC));
-        own_pipe_[end] = above_standard_descriptors(ends[end]);
-    }
-    return own_pipe_[0] >= 0 && own_pipe_[1] >= 0;
-}
-
-void DescriptorInput::close_own_pipe() noexcept {
-    for (int& end : own_pipe_) {
-        if (end >= 0) {
-            static_cast<void>(::close(end));
-        }
-        end = -1;
-    }
 }
 
 bool DescriptorInput::may_retry(short events) noexcept {

@@ -67,9 +67,8 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
     [[nodiscard]] bool take_looked() noexcept;
     [[nodiscard]] ssize_t take_some(std::size_t size) noexcept;
+    [[nodiscard]] ssize_t move_to_taken_pipe(std::size_t size) noexcept;
     [[nodiscard]] bool copy_from_own_pipe(std::size_t size) noexcept;
-    [[nodiscard]] bool open_own_pipe() noexcept;
-    void close_own_pipe() noexcept;
     // After a call that failed with errno: true to try the call again.
     [[nodiscard]] bool may_retry(short events) noexcept;
 
@@ -77,7 +76,7 @@ class DescriptorInput : public Input {
     InputKind kind_;
     const SystemCalls& calls_;
     std::size_t looked_ = 0;  // bytes looked at, through tee or a peek, and not yet taken
-    std::array<int, 2> own_pipe_{-1, -1};
+    std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here
     std::span<unsigned char> buffer_;
 };
 
