@@ -93,6 +93,26 @@ void close_pipe(std::array<int, 2>& ends) noexcept {
     }
 }
 
+// What is taken from a pipe is moved, not copied, into a pipe of the
+// input's own, made for each take and closed at once. That frees the
+// stream's pages while they are still warm for its writer: a pipe kept for
+// many takes held them too long, and a reader behind a fast writer was a
+// third slower.
+[[nodiscard]] ssize_t move_into_a_new_pipe(const SystemCalls& calls, int descriptor,
+                                           std::size_t size) noexcept {
+    std::array<int, 2> taken_pipe{-1, -1};
+    if (!open_pipe(taken_pipe)) {
+        close_pipe(taken_pipe);
+        errno = ENOSYS;  // then the bytes are read instead
+        return -1;
+    }
+    const ssize_t count = calls.splice(descriptor, taken_pipe[1], size);
+    const int error_number = errno;
+    close_pipe(taken_pipe);
+    errno = error_number;
+    return count;
+}
+
 }  // namespace
 
 const SystemCalls& system_calls() noexcept {
@@ -229,30 +249,12 @@ bool DescriptorInput::take_looked() noexcept {
 // they land in the buffer no longer matters.
 ssize_t DescriptorInput::take_some(std::size_t size) noexcept {
     if (kind_ == InputKind::pipe) {
-        const ssize_t count = move_to_taken_pipe(size);
+        const ssize_t count = move_into_a_new_pipe(calls_, descriptor_, size);
         if (count >= 0 || (errno != EINVAL && errno != ENOSYS)) {
             return count;
         }
     }
     return calls_.read(descriptor_, buffer_.data(), size);
-}
-
-// What is taken goes into a pipe of its own, made for each take and closed
-// at once, which frees the stream's pages while they are still warm for its
-// writer: a pipe kept for many takes held them too long and made a reader
-// behind a fast writer a third slower.
-ssize_t DescriptorInput::move_to_taken_pipe(std::size_t size) noexcept {
-    std::array<int, 2> taken_pipe{-1, -1};
-    if (!open_pipe(taken_pipe)) {
-        close_pipe(taken_pipe);
-        errno = ENOSYS;  // then the bytes are read instead
-        return -1;
-    }
-    const ssize_t count = calls_.splice(descriptor_, taken_pipe[1], size);
-    const int error_number = errno;
-    close_pipe(taken_pipe);
-    errno = error_number;
-    return count;
 }
 
 bool DescriptorInput::copy_from_own_pipe(std::size_t size) noexcept {

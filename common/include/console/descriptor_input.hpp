@@ -67,7 +67,6 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
     [[nodiscard]] bool take_looked() noexcept;
     [[nodiscard]] ssize_t take_some(std::size_t size) noexcept;
-    [[nodiscard]] ssize_t move_to_taken_pipe(std::size_t size) noexcept;
     [[nodiscard]] bool copy_from_own_pipe(std::size_t size) noexcept;
     // After a call that failed with errno: true to try the call again.
     [[nodiscard]] bool may_retry(short events) noexcept;
