@@ -52,13 +52,29 @@ void write_all(int descriptor, std::string_view bytes) {
     return text;
 }
 
-// A stream that the programs read in turn, fed by a thread of its own, so
+// Writes the text into the descriptor from a child process, after the
+// delay, and closes it here. The child is the system's own cat, from a file:
+// under qemu-i386 a dynamically linked program hangs in a thread that it
+// starts and in a child that it forks.
+[[nodiscard]] pid_t feed_from_a_child(int write_end, std::string_view text,
+                                      std::chrono::milliseconds delay = {}) {
+    const MemoryStream file{text};
+    const std::string pause = "sleep " + std::to_string(static_cast<double>(delay.count()) / 1000);
+    const pid_t child = spawn({{"/bin/sh", "-c", pause + "; exec cat"},
+                               Stream::from(fileno(file.get())),
+                               Stream::from(write_end),
+                               Stream::from(STDERR_FILENO)});
+    static_cast<void>(::close(write_end));
+    return child;
+}
+
+// A stream that the programs read in turn, fed by a process of its own, so
 // that it may hold more than a pipe does.
 class SharedStream {
   public:
     enum class Kind { pipe, fifo, stream_socket };
 
-    SharedStream(Kind kind, std::string text) {
+    SharedStream(Kind kind, std::string_view text) {
         std::array<int, 2> ends{-1, -1};
         if (kind == Kind::stream_socket) {
             check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()));
@@ -68,10 +84,7 @@ class SharedStream {
             ends = fifo_ends();
         }
         read_end_ = ends[0];
-        writer_ = std::thread{[write_end = ends[1], text = std::move(text)] {
-            write_all(write_end, text);
-            static_cast<void>(::close(write_end));
-        }};
+        writer_ = feed_from_a_child(ends[1], text);
     }
     SharedStream(const SharedStream&) = delete;
     SharedStream& operator=(const SharedStream&) = delete;
@@ -87,8 +100,9 @@ class SharedStream {
     // Everything the programs left, once the writer has finished.
     [[nodiscard]] std::string rest() {
         std::string text = read_to_end(read_end_);
-        if (writer_.joinable()) {
-            writer_.join();
+        if (writer_ > 0) {
+            EXPECT_EQ(wait_for(writer_), 0) << "the writer failed";
+            writer_ = -1;
         }
         return text;
     }
@@ -122,7 +136,7 @@ class SharedStream {
     }
 
     int read_end_ = -1;
-    std::thread writer_;
+    pid_t writer_ = -1;
 };
 
 [[nodiscard]] const char* name_of(SharedStream::Kind kind) {
@@ -270,13 +284,11 @@ TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
 TEST_P(NextReader, NonBlockingInputFilledLateIsWaitedFor) {
     Pipe input;
     ASSERT_EQ(::fcntl(input.read_end(), F_SETFL, O_NONBLOCK), 0);
-    std::thread late_writer{[&input] {
-        std::this_thread::sleep_for(300ms);
-        write_all(input.write_end(), "5 -2 17 8 8 0 3 99 -40 1\n");
-        input.close_write_end();
-    }};
+    const pid_t late_writer =
+        feed_from_a_child(::dup(input.write_end()), "5 -2 17 8 8 0 3 99 -40 1\n", 300ms);
+    input.close_write_end();
     const std::string report = run_on(input.read_end());
-    late_writer.join();
+    EXPECT_EQ(wait_for(late_writer), 0);
     EXPECT_EQ(report, "99\n17\n8\n");
 }
 
