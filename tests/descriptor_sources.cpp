@@ -10,16 +10,6 @@
 
 namespace {
 
-void write_all(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count <= 0) {
-            throw std::runtime_error("cannot fill a test input");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-}
-
 // Both ends of a pipe or a stream socket pair, with room for the bytes,
 // which go in at the second. The second end does not block: bytes that do
 // not fit fail the test instead of hanging it.
@@ -66,13 +56,7 @@ DescriptorSource::~DescriptorSource() {
 }
 
 std::string DescriptorSource::rest() const {
-    std::string text;
-    std::array<char, 4096> buffer{};
-    ssize_t count = 0;
-    while ((count = ::read(read_end_, buffer.data(), buffer.size())) > 0) {
-        text.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    return text;
+    return read_to_end(read_end_);
 }
 
 const char* name_of(console::InputKind kind) noexcept {
@@ -89,4 +73,24 @@ const char* name_of(console::InputKind kind) noexcept {
             break;
     }
     return "other";
+}
+
+void write_all(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count <= 0) {
+            throw std::runtime_error("cannot write a test input");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+std::string read_to_end(int descriptor) {
+    std::string text;
+    std::array<char, 4096> buffer{};
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, buffer.data(), buffer.size())) > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return text;
 }

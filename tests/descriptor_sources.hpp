@@ -31,6 +31,12 @@ class DescriptorSource {
 
 [[nodiscard]] const char* name_of(console::InputKind kind) noexcept;
 
+// Writes all the bytes, or throws.
+void write_all(int descriptor, std::string_view bytes);
+
+// Reads until the end of the input, as its next reader would.
+[[nodiscard]] std::string read_to_end(int descriptor);
+
 // Storage for a descriptor input's window, made before the input that uses it.
 struct WindowStorage {
     std::vector<unsigned char> storage =

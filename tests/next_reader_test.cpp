@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "descriptor_sources.hpp"
 #include "programs.hpp"
 #include "test_streams.hpp"
 
@@ -31,26 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
-
-void write_all(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count <= 0) {
-            throw std::runtime_error("cannot write a test input");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-}
-
-[[nodiscard]] std::string read_to_end(int descriptor) {
-    std::string text;
-    std::array<char, 4096> buffer{};
-    ssize_t count = 0;
-    while ((count = ::read(descriptor, buffer.data(), buffer.size())) > 0) {
-        text.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    return text;
-}
 
 // Writes the text into the descriptor from a child process, after the
 // delay, and closes it here. The child is the system's own cat, from a file:
