@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -45,30 +44,16 @@ struct FailingText {
 
 class FuzzStream {
   public:
-    static constexpr std::size_t default_buffer = 0;
-    static constexpr std::size_t no_failure = SIZE_MAX;
-
-    // A stream over the bytes. With a buffer size, the stream reads ahead that
-    // many bytes at a time (1 is the smallest), so that numbers and white
-    // space meet the end of the buffer at every possible place. With a
-    // failure position below the size, the underlying read that reaches it
-    // fails once with EIO; reads after that go on with the bytes from there,
-    // so that a reader that asks again gets something else than the end.
-    FuzzStream(const std::uint8_t* data, std::size_t size, std::size_t buffer_size = default_buffer,
-               std::size_t failure_at = no_failure)
-        : data_{data}, size_{size}, failure_at_{failure_at} {
-        const cookie_io_functions_t functions{&FuzzStream::read, nullptr, &FuzzStream::seek,
-                                              nullptr};
+    // A stream over the text. With a failure position below its size, the
+    // underlying read that reaches it fails once with EIO; reads after that
+    // go on with the bytes from there, so that a reader that asks again gets
+    // something else than the end.
+    explicit FuzzStream(const FailingText& text)
+        : data_{text.data}, size_{text.size}, failure_at_{text.failure_at} {
+        const cookie_io_functions_t functions{&FuzzStream::read, nullptr, nullptr, nullptr};
         stream_ = fopencookie(this, "r", functions);
         require(stream_ != nullptr);
-        if (buffer_size != default_buffer) {
-            require(buffer_size <= buffer_.size());
-            require(std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_size) == 0);
-        }
     }
-    // A stream over the text that fails where the fuzzer wants it to.
-    explicit FuzzStream(const FailingText& text, std::size_t buffer_size = default_buffer)
-        : FuzzStream{text.data, text.size, buffer_size, text.failure_at} {}
     FuzzStream(const FuzzStream&) = delete;
     FuzzStream& operator=(const FuzzStream&) = delete;
     FuzzStream(FuzzStream&&) = delete;
@@ -93,19 +78,6 @@ class FuzzStream {
         return static_cast<ssize_t>(count);
     }
 
-    // Answers ftell's question, where the underlying reads have got to, and
-    // no other.
-    static int seek(void* cookie, off64_t* offset, int whence) {
-        const auto& self = *static_cast<FuzzStream*>(cookie);
-        if (whence != SEEK_CUR || *offset != 0) {
-            errno = EINVAL;
-            return -1;
-        }
-        *offset = static_cast<off64_t>(self.position_);
-        return 0;
-    }
-
-    std::array<char, 64> buffer_{};
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t failure_at_;
