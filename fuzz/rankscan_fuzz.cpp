@@ -11,13 +11,13 @@
 
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
-#include "fuzz_stream.hpp"
+#include "fuzz_input.hpp"
 #include "running_top_three.hpp"
 
 namespace {
 
 [[nodiscard]] std::vector<console::Value> stored_values(const FailingText& text) {
-    const FuzzStream stream{text};
+    const ScriptedStream stream{script_of(text)};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     std::vector<console::Value> values;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected[place] = std::max(values[place], console::Value{0});
     }
 
-    const FuzzStream stream{*text};
+    const ScriptedStream stream{script_of(*text)};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     const rankscan::Places places = rankscan::scan_top_three(reader);

@@ -10,13 +10,13 @@
 
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
-#include "fuzz_stream.hpp"
+#include "fuzz_input.hpp"
 #include "sorting_report.hpp"
 
 namespace {
 
 [[nodiscard]] ranksort::Slots model_slots(const FailingText& text) {
-    const FuzzStream stream{text};
+    const ScriptedStream stream{script_of(text)};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     ranksort::Slots slots{};
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ranksort::Slots model = model_slots(*text);
 
-    const FuzzStream stream{*text};
+    const ScriptedStream stream{script_of(*text)};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     const ranksort::Slots slots = ranksort::read_slots(reader);

@@ -21,7 +21,8 @@
 #include "console/reader.hpp"
 #include "descriptor_sources.hpp"
 #include "faulty_calls.hpp"
-#include "fuzz_stream.hpp"
+#include "fuzz_input.hpp"
+#include "scanf_reference.hpp"
 
 namespace {
 
@@ -61,12 +62,7 @@ struct Token {
 }
 
 [[nodiscard]] bool in_range(const Token& token) {
-    std::string_view digits = token.digits;
-    const std::size_t first_significant = digits.find_first_not_of('0');
-    digits = first_significant == std::string_view::npos ? std::string_view{}
-                                                         : digits.substr(first_significant);
-    const std::string_view limit = token.negative ? "2147483648" : "2147483647";
-    return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
+    return scanf_reference::in_range(token.negative, token.digits);
 }
 
 struct Read {
@@ -106,11 +102,9 @@ void hold_against_the_library(std::string_view text, const std::vector<Read>& re
             break;  // the C library's value is undefined from here on
         }
         int their_value = untouched;
-        // The C library is what the reader is held against.
-        const int their_result = std::fscanf(theirs, "%d", &their_value);  // NOLINT(cert-err34-c)
-        const bool sign_at_end = read.result == ReadResult::ended && their_result == 0 &&
-                                 !text.empty() && is_sign(text.back());
-        require(sign_at_end || static_cast<int>(read.result) == their_result);
+        const int their_result = scanf_reference::library_scan(theirs, their_value);
+        require(static_cast<int>(read.result) == their_result ||
+                scanf_reference::may_differ(read.result, their_result, text));
         if (!positions_known && read.result == ReadResult::stored && their_value != read.value) {
             break;  // out of range, which only the positions could have told
         }
@@ -139,11 +133,10 @@ void hold_failed_read_against_some_cut(std::string_view text, std::size_t start,
                                 : fmemopen(const_cast<char*>(piece.data()), piece.size(), "r");
         require(theirs != nullptr);
         int their_value = untouched;
-        const int their_result = std::fscanf(theirs, "%d", &their_value);  // NOLINT(cert-err34-c)
+        const int their_result = scanf_reference::library_scan(theirs, their_value);
         static_cast<void>(std::fclose(theirs));
-        const bool sign_at_end = read.result == ReadResult::ended && their_result == 0 &&
-                                 !piece.empty() && is_sign(piece.back());
-        if ((sign_at_end || static_cast<int>(read.result) == their_result) &&
+        if ((static_cast<int>(read.result) == their_result ||
+             scanf_reference::may_differ(read.result, their_result, piece)) &&
             read.value == their_value) {
             return;
         }

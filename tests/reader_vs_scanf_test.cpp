@@ -1,7 +1,6 @@
 // On numbers within range the reader must do what the C runtime's "%d" does:
 // the same results, the same Values and the same position after every read.
-// The differences allowed are listed in may_differ_at_the_end, each with its
-// reason.
+// The one difference allowed is scanf_reference::may_differ's.
 
 #include <gtest/gtest.h>
 
@@ -17,40 +16,13 @@
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
 #include "reader_cases.hpp"
+#include "scanf_reference.hpp"
 #include "test_streams.hpp"
 
 namespace {
 
-using console::ReadResult;
 using console::Value;
-// Where the runtime's "%d" may say 0 (nothing converted) and the reader -1
-// (the input ended), once all of the input is consumed: the input's last
-// character is one of these.
-// - A sign: C says 0, since the sign was read; the reader reports the end of
-//   the input, which is what a caller needs to know.
-// - On Windows, white space: Wine's msvcrt says 0, since it read white space;
-//   C says EOF, as the reader does, for an input that ends before anything
-//   could be converted.
-#if defined(_WIN32)
-constexpr std::string_view may_differ_after = "+- \t\n\v\f\r";
-#else
-constexpr std::string_view may_differ_after = "+-";
-#endif
-
-[[nodiscard]] bool may_differ_at_the_end(std::string_view input) {
-    return !input.empty() && may_differ_after.find(input.back()) != std::string_view::npos;
-}
-
-// One "%d" conversion by the C runtime's own fscanf. On Windows that is the
-// system's msvcrt: C++ code of mingw-w64 otherwise gets mingw-w64's own.
-[[nodiscard]] int runtime_scan(std::FILE* stream, int& value) {
-    // The C runtime is what the reader is held against here.
-#if defined(_WIN32)
-    return __ms_fscanf(stream, "%d", &value);  // NOLINT(cert-err34-c)
-#else
-    return std::fscanf(stream, "%d", &value);  // NOLINT(cert-err34-c)
-#endif
-}
+using scanf_reference::has_number_out_of_range;
 
 // Reads the input both ways at once, until it ends or a read blocks without
 // consuming anything (every later read would do the same).
@@ -65,16 +37,16 @@ void expect_same_as_scanf(std::string_view input) {
         const long before = std::ftell(ours.get());
         Value our_value = 17;
         int their_value = 17;
-        const auto our_result = static_cast<int>(reader.read(our_value));
+        const console::ReadResult our_read = reader.read(our_value);
+        const auto our_result = static_cast<int>(our_read);
         reader.leave_rest();
-        const int their_result = runtime_scan(theirs.get(), their_value);
+        const int their_result = scanf_reference::library_scan(theirs.get(), their_value);
 
         ASSERT_EQ(ours.unread(), theirs.unread()) << "after read " << read;
-        if (our_result == -1 && their_result == 0) {
-            ASSERT_TRUE(ours.unread().empty() && may_differ_at_the_end(input))
-                << "after read " << read;
-        } else {
-            ASSERT_EQ(our_result, their_result) << "read " << read;
+        if (our_result != their_result) {
+            ASSERT_TRUE(ours.unread().empty() &&
+                        scanf_reference::may_differ(our_read, their_result, input))
+                << "read " << read << ": " << our_result << " against " << their_result;
         }
         ASSERT_EQ(our_value, their_value) << "read " << read;
         if (our_result == -1 || (our_result == 0 && std::ftell(ours.get()) == before)) {
@@ -117,30 +89,6 @@ std::string generated_input(std::mt19937& random) {
         }
     }
     return text;
-}
-
-// Whether some number in the text lies outside the range of Value. A number
-// is a run of digits, with the sign right before it if there is one.
-[[nodiscard]] bool has_number_out_of_range(std::string_view text) {
-    constexpr std::uint64_t highest = 2147483647;
-    std::uint64_t magnitude = 0;
-    bool negative = false;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char character = text[index];
-        if (character < '0' || character > '9') {
-            magnitude = 0;
-            continue;
-        }
-        if (index == 0 || text[index - 1] < '0' || text[index - 1] > '9') {
-            negative = index > 0 && text[index - 1] == '-';
-        }
-        magnitude = std::min<std::uint64_t>(
-            magnitude * 10 + static_cast<std::uint64_t>(character - '0'), highest + 2);
-        if (magnitude > highest + (negative ? 1 : 0)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Every input of the reader's table, but where the C library's result is

@@ -1,10 +1,10 @@
 # Cross-compiles for Linux on the architecture that RANKS_ARCH names, by
-# Debian's name (arm64, riscv64, ...: linux-architectures.txt lists them),
+# Debian's name (arm64, riscv64, ...: architectures.txt lists them),
 # with Debian's cross compiler for it, and runs what it builds under qemu-user
 # where that is installed: this kernel starts no program of another processor
 # by itself. Without qemu-user the build still succeeds, as a distribution's
 # cross build does, and only the tests cannot run.
-include(${CMAKE_CURRENT_LIST_DIR}/RanksArchitectures.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/architectures.cmake)
 
 # try_compile reads this file again, in a project of its own.
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RANKS_ARCH ranks_target_triplet)

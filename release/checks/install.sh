@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
+# The installed programs, their hardening, the manual pages and the packages.
+#
 # Builds the packages, installs the release build into a temporary DESTDIR and
 # runs the installed programs on the examples; checks the hardening that the
 # binaries show, that each rendered manual page says what the program itself
 # says, and what the .deb, the RPM and the .tar.gz hold.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source tests/package_checks.sh
-
-fail() {
-    echo "install test: $*" >&2
-    exit 1
-}
+cd "$(dirname "$0")/../.."
+source release/lib.sh
+source release/package-checks.sh
+load_architectures
 
 cmake --workflow --preset package
 version=$(project_version build/release)
+host=$(host_architecture)
+require_architecture "$host"
 grep -q "gives, $version now;" README.md || fail "the README does not name version $version"
 
 stage=$(mktemp -d)
@@ -25,7 +26,7 @@ for program in ranksort rankscan; do
     [ -x "$installed" ] || fail "$program was not installed"
     report=$("$installed" <examples/numbers.txt)
     [ "$report" = $'99\n17\n8' ] || fail "$program wrote: $report"
-    check_built_for "$installed" amd64
+    check_built_for "$installed" "$host"
 
     # Hardening, as far as a linked program shows it: full RELRO, checked
     # output calls, and the stack protector's and (on x86) the branch
@@ -40,7 +41,13 @@ for program in ranksort rankscan; do
     grep -q " T __fprintf_chk$" <<<"$symbols" || fail "$program has no fortified fprintf"
     main_code=$(objdump -d --disassemble=main "$installed")
     grep -q "call.*<__stack_chk_fail>" <<<"$main_code" || fail "$program: main has no stack protector"
-    grep -q "endbr64" <<<"$main_code" || fail "$program: main has no branch protection"
+    case $host in
+    amd64) branch_mark=endbr64 ;;
+    i386) branch_mark=endbr32 ;;
+    *) branch_mark="" ;;
+    esac
+    [ -z "$branch_mark" ] || grep -q "$branch_mark" <<<"$main_code" ||
+        fail "$program: main has no branch protection"
 done
 for file in README.md LICENSE copyright changelog.gz; do
     [ -f "$stage/usr/share/doc/ranks/$file" ] || fail "$file was not installed"
@@ -60,7 +67,8 @@ for program in ranksort rankscan; do
     page="$man1/$program.1.gz"
     # Each line as a reader sees it, without the indentation.
     rendered=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>"$stage/man-warnings" | sed 's/^ *//')
-    [ ! -s "$stage/man-warnings" ] || fail "man -l $program.1.gz: $(cat "$stage/man-warnings")"
+    warnings=$(cat "$stage/man-warnings")
+    [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
 
     # The page's example error line is the one the program prints.
     installed="$stage/usr/bin/$program"
@@ -71,20 +79,20 @@ for program in ranksort rankscan; do
     example=$(grep -E "^\\\$ echo [-0-9 ]+ \| $program\$" <<<"$rendered") ||
         fail "$program.1 has no example with echo"
     numbers=${example#\$ echo }
-    numbers=${numbers% | $program}
+    numbers=${numbers% | "$program"}
     report=$(echo "$numbers" | "$installed")
     shown=$(grep -Fx -A3 "$example" <<<"$rendered" | tail -n 3)
     [ "$shown" = "$report" ] || fail "$program.1 shows the Report \"$shown\", the program writes \"$report\""
 done
 
-check_packages build/release amd64
+check_packages build/release "$host"
 
 # The .deb and the RPM hold the same files, but for the lintian override,
 # which only the .deb holds.
-deb_files=$(dpkg-deb -c "build/release/ranks_${version}_amd64.deb" |
+deb_files=$(dpkg-deb -c "build/release/ranks_${version}_$host.deb" |
     awk '$1 !~ /^d/ {print substr($6, 2)}' | grep -v "^/usr/share/lintian/" | sort)
-rpm_files=$(rpm -qlp "build/release/ranks-${version}-1.x86_64.rpm" |
+rpm_files=$(rpm -qlp "build/release/ranks-${version}-1.${rpm_architecture[$host]}.rpm" |
     while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
 [ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"
 
-echo "install test: passed"
+echo "install: passed"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Two builds under reprotest's variations give the same bytes.
+#
 # Builds the commit checked out twice under reprotest, which varies what the
 # second build sees: build path, time, umask (022 against 002), file order
 # (disorderfs), locale, time zone, environment, PATH, home, CPU count, ASLR,
@@ -10,7 +12,8 @@
 # Not varied: the build user (no second user is set up here), the compiler
 # and libraries, and the kernel itself.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
+source release/lib.sh
 
 variations=+all,-user_group
 work=$(mktemp -d)
@@ -23,8 +26,7 @@ run_reprotest() { # $1: what is built, $2: the command, $3: the artifacts
     if ! reprotest --verbosity 1 --vary="$variations" -c "cd source && $2" . "$3" \
         >"$work/reprotest.log" 2>&1; then
         grep -v "^INFO:" "$work/reprotest.log" | tail -n 200
-        echo "reprotest: $1 differ between the two builds" >&2
-        exit 1
+        fail "$1 differ between the two builds"
     fi
     sed -n '/^Reproduction successful/,$p' "$work/reprotest.log"
 }
@@ -32,6 +34,6 @@ run_reprotest() { # $1: what is built, $2: the command, $3: the artifacts
 run_reprotest "the packages" \
     "cmake --workflow --preset package && cmake --preset windows && cmake --build --preset windows && cpack --preset windows" \
     "source/build/release/ranksort/ranksort source/build/release/rankscan/rankscan source/build/release/*.deb source/build/release/*.rpm source/build/release/*-Linux-*.tar.gz source/build/windows/ranksort/ranksort.exe source/build/windows/rankscan/rankscan.exe source/build/windows/*.zip"
-run_reprotest "the source release" "cmake --workflow --preset source-release" \
-    "source/build/release/ranks-*[0-9].tar.gz"
+run_reprotest "the source release" "cmake -P release/source-release.cmake" \
+    "source/build/ranks-*[0-9].tar.gz"
 echo "reprotest: passed, every artifact identical"

@@ -1,16 +1,29 @@
-# Reads linux-architectures.txt, the one list of the Linux architectures the
-# programs are built for. Included by the cross toolchain file and by the
-# packaging, which both take an architecture by Debian's name.
-set(ranks_architecture_table ${CMAKE_CURRENT_LIST_DIR}/linux-architectures.txt)
+# The one reader of architectures.txt, the table of the Linux architectures
+# the programs are built for. The cross toolchain file and the packages
+# include it; scripts run it, and read what it prints:
+#
+#   cmake -P release/platforms/architectures.cmake
+#
+# prints one line for each architecture, its five columns split by tabs.
+set(ranks_architecture_table ${CMAKE_CURRENT_LIST_DIR}/architectures.txt)
 
-# ranks_architecture_rows(OUT): the table's rows, each with its columns
-# trimmed and still split by "|" (a row is one item of the list).
+# ranks_architecture_rows(OUT): the table's rows, each with its five columns
+# trimmed and split by "|" (a row is one item of the list). Blank lines and
+# comment lines are no rows; a row of another width stops the build.
 function(ranks_architecture_rows out)
-    file(STRINGS ${ranks_architecture_table} lines REGEX "^[^#]")
+    file(STRINGS ${ranks_architecture_table} lines)
     set(rows)
     foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line STREQUAL "" OR line MATCHES "^#")
+            continue()
+        endif()
         string(REGEX REPLACE " *\\| *" "|" row "${line}")
-        string(STRIP "${row}" row)
+        string(REGEX MATCHALL "\\|" bars "${row}")
+        list(LENGTH bars width)
+        if(NOT width EQUAL 4)
+            message(FATAL_ERROR "${ranks_architecture_table}: a row needs five columns: ${line}")
+        endif()
         list(APPEND rows "${row}")
     endforeach()
     set(${out} "${rows}" PARENT_SCOPE)
@@ -53,3 +66,13 @@ function(ranks_architecture name prefix)
     message(FATAL_ERROR "${problem}. Set it, in the environment for the cross preset, "
                         "to Debian's name of one of these: ${names}.")
 endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    ranks_architecture_rows(rows)
+    set(text "")
+    foreach(row IN LISTS rows)
+        string(REPLACE "|" "\t" line "${row}")
+        string(APPEND text "${line}\n")
+    endforeach()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${text}")
+endif()

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Builds as distributions do: plain, cross, from the source release, as .rpm and .deb.
+#
 # Checks the build as distributions make it: a configure without a preset,
 # and a cross build without an emulator. Then makes the source release,
 # builds the packages from it outside git and inside an unrelated repository
@@ -6,23 +8,23 @@
 # distributions do:
 # - RPM: rpmbuild -ta with the spec inside it, the tests run in %check, and
 #   rpmlint on the binary and source RPMs;
-# - Debian: the release as the .orig.tar.gz, packaging/debian/ copied in,
+# - Debian: the release as the .orig.tar.gz, release/debian/ copied in,
 #   dpkg-buildpackage -us -uc with the tests, then lintian --pedantic on the
 #   .dsc, .changes and .deb, blhc on the build log and hardening-check on the
 #   programs.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source tests/package_checks.sh
+cd "$(dirname "$0")/../.."
+source release/lib.sh
+source release/package-checks.sh
+load_architectures
 
-fail() {
-    echo "distribution packages: $*" >&2
-    exit 1
-}
-
-cmake --workflow --preset source-release
-version=$(project_version build/release)
-release="$PWD/build/release/ranks-$version.tar.gz"
-[ -f "$release" ] || fail "$release was not made"
+made=$(cmake -P release/source-release.cmake)
+release=$(sed -n 's/^-- Source release: //p' <<<"$made")
+[ -f "$release" ] || fail "the source release was not made: $made"
+version=$(basename "$release" .tar.gz)
+version=${version#ranks-}
+host=$(host_architecture)
+require_architecture "$host"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,8 +33,10 @@ echo "== a configure without a preset, given flags that hold some of the project
 plain=$work/plain
 CXXFLAGS="-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2" LDFLAGS="-Wl,-z,relro" \
     cmake -S . -B "$plain" -DBUILD_TESTING=OFF -DRANKS_HARDENING=ON >/dev/null
-cmake --build "$plain" --target ranksort -- VERBOSE=1 >"$work/plain.log" 2>&1 ||
-    fail "the plain build failed: $(tail -n 20 "$work/plain.log")"
+cmake --build "$plain" --target ranksort -- VERBOSE=1 >"$work/plain.log" 2>&1 || {
+    tail -n 20 "$work/plain.log"
+    fail "the plain build failed"
+}
 grep -F -e " -c " -e " -o ranksort " "$work/plain.log" | while read -r line; do
     duplicates=$(tr ' ' '\n' <<<"$line" | grep -E '^-(f|W|D|U)' | sort | uniq -d)
     [ -z "$duplicates" ] || fail "a flag twice ($duplicates): $line"
@@ -45,8 +49,10 @@ echo "no flag twice, the given fortify level kept, linked dynamically"
 echo "== a cross build as a distribution makes it: a cross toolchain and no emulator"
 # RANKS_QEMU=OFF stands for an emulator that is not installed.
 (RANKS_ARCH=arm64 cmake --preset cross -B "$work/arm64" -DRANKS_QEMU=OFF &&
-    cmake --build "$work/arm64") >"$work/arm64.log" 2>&1 ||
-    fail "the cross build without an emulator failed: $(tail -n 20 "$work/arm64.log")"
+    cmake --build "$work/arm64") >"$work/arm64.log" 2>&1 || {
+    tail -n 20 "$work/arm64.log"
+    fail "the cross build without an emulator failed"
+}
 file -b "$work/arm64/ranksort/ranksort" | grep -q "ARM aarch64" || fail "no arm64 ranksort was built"
 echo "configured and built, the tests left to run where an emulator is"
 
@@ -56,7 +62,8 @@ echo "== the release's packages, built outside git and inside an unrelated repos
 git clone --quiet --no-local "$PWD" "$work/checkout"
 (cd "$work/checkout" && cmake --workflow --preset package) >"$work/checkout.log" 2>&1 ||
     fail "the package workflow failed in the checkout"
-packages=("ranks_${version}_amd64.deb" "ranks-$version-1.x86_64.rpm" "ranks-$version-Linux-x86_64.tar.gz")
+rpm_name=${rpm_architecture[$host]}
+packages=("ranks_${version}_$host.deb" "ranks-$version-1.$rpm_name.rpm" "ranks-$version-Linux-$rpm_name.tar.gz")
 for place in outside-git inside-another-repository; do
     root=$work/$place
     mkdir -p "$root"
@@ -66,8 +73,10 @@ for place in outside-git inside-another-repository; do
             -c user.email=other@example.invalid commit --quiet --allow-empty -m other
     fi
     tar -xzf "$release" -C "$root"
-    (cd "$root/ranks-$version" && cmake --workflow --preset package) >"$work/$place.log" 2>&1 ||
-        fail "the package workflow failed $place: $(tail -n 20 "$work/$place.log")"
+    (cd "$root/ranks-$version" && cmake --workflow --preset package) >"$work/$place.log" 2>&1 || {
+        tail -n 20 "$work/$place.log"
+        fail "the package workflow failed $place"
+    }
     for package in "${packages[@]}"; do
         cmp -s "$work/checkout/build/release/$package" "$root/ranks-$version/build/release/$package" ||
             fail "$package built $place differs from the checkout's"
@@ -83,31 +92,35 @@ rpmbuild -ta --nodeps --define "_topdir $work/rpm" "$release" >"$work/rpmbuild.l
     fail "rpmbuild -ta failed"
 }
 grep -q "100% tests passed" "$work/rpmbuild.log" || fail "rpmbuild ran no tests"
-rpm_binary=$work/rpm/RPMS/$(uname -m)/ranks-$version-1.$(uname -m).rpm
+rpm_binary=$work/rpm/RPMS/$rpm_name/ranks-$version-1.$rpm_name.rpm
 rpm_source=$work/rpm/SRPMS/ranks-$version-1.src.rpm
-[ -f "$rpm_binary" ] && [ -f "$rpm_source" ] || fail "rpmbuild made $(find "$work/rpm" -name '*.rpm')"
-[ "$(rpm -qLp "$rpm_binary")" = /usr/share/doc/ranks/LICENSE ] || fail "LICENSE is not the licence"
-check_rpmlint packaging/rpm/rpmlintrc "$rpm_binary" "$rpm_source"
+for made in "$rpm_binary" "$rpm_source"; do
+    [ -f "$made" ] || fail "rpmbuild did not make $made"
+done
+licence=$(rpm -qLp "$rpm_binary")
+[ "$licence" = /usr/share/doc/ranks/LICENSE ] || fail "LICENSE is not the licence"
+check_rpmlint "$rpm_binary" "$rpm_source"
 echo "rpmbuild -ta: $(basename "$rpm_binary") and $(basename "$rpm_source"), tests passed, rpmlint: no error"
 
 echo "== Debian: dpkg-buildpackage with ranks_$version.orig.tar.gz"
-debian_version=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+debian_version=$(dpkg-parsechangelog -l release/debian/changelog -S Version)
 [ "${debian_version%-*}" = "$version" ] ||
-    fail "packaging/debian/changelog is at $debian_version, the project at $version"
+    fail "release/debian/changelog is at $debian_version, the project at $version"
 debian=$work/debian
 mkdir -p "$debian"
 cp "$release" "$debian/ranks_$version.orig.tar.gz"
 tar -xzf "$release" -C "$debian"
-cp -RL packaging/debian "$debian/ranks-$version/debian"
+cp -r release/debian "$debian/ranks-$version/debian"
 (cd "$debian/ranks-$version" && dpkg-buildpackage -us -uc) >"$debian/build.log" 2>&1 || {
     tail -n 60 "$debian/build.log"
     fail "dpkg-buildpackage failed"
 }
 grep -q "100% tests passed" "$debian/build.log" || fail "dpkg-buildpackage ran no tests"
-architecture=$(dpkg --print-architecture)
-changes=$debian/ranks_${debian_version}_$architecture.changes
-deb=$debian/ranks_${debian_version}_$architecture.deb
-[ -f "$changes" ] && [ -f "$deb" ] || fail "dpkg-buildpackage made $(ls "$debian")"
+changes=$debian/ranks_${debian_version}_$host.changes
+deb=$debian/ranks_${debian_version}_$host.deb
+for made in "$changes" "$deb"; do
+    [ -f "$made" ] || fail "dpkg-buildpackage did not make $made"
+done
 # lintian runs as root too, but says it would rather not.
 check_lintian "$changes"
 blhc_findings=$(blhc "$debian/build.log" 2>&1) || fail "blhc: $blhc_findings"
@@ -122,4 +135,4 @@ for program in ranksort rankscan; do
 done
 echo "dpkg-buildpackage: $(basename "$deb"), .dsc and .changes, tests passed, lintian, blhc and hardening-check clean"
 
-echo "distribution packages: passed"
+echo "distributions: passed"

@@ -13,7 +13,7 @@ find_program(RANKS_GZIP gzip REQUIRED)
 find_program(RANKS_CHMOD chmod REQUIRED)
 set(time "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT time MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "RanksRepack.cmake needs SOURCE_DATE_EPOCH")
+    message(FATAL_ERROR "repack.cmake needs SOURCE_DATE_EPOCH")
 endif()
 
 # Writes OUTPUT as a .tar.gz of the given members of FOLDER, with every member

@@ -4,7 +4,7 @@
 // feed, where each "\n" of a Report arrives as "\r\n"; it adds the cases that
 // only such text streams have.
 //
-//   report_table_check ranksort|rankscan PROGRAM
+//   windows_report_check ranksort|rankscan PROGRAM
 
 #include <algorithm>
 #include <array>
@@ -164,7 +164,7 @@ struct Outcome {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     if (arguments.size() != 3 || (arguments[1] != "ranksort" && arguments[1] != "rankscan")) {
-        std::cerr << "usage: report_table_check ranksort|rankscan PROGRAM\n";
+        std::cerr << "usage: windows_report_check ranksort|rankscan PROGRAM\n";
         return 2;
     }
     const std::string& name = arguments[1];

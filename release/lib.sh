@@ -1,0 +1,116 @@
+# shellcheck shell=bash
+# What the project's scripts share; sourced, never run. Each function says
+# what it does. Scripts that source it run with `set -euo pipefail` from the
+# project's top folder.
+
+# fail MESSAGE...: says what went wrong, after the script's name, and stops.
+fail() {
+    echo "$(basename "$0"): $*" >&2
+    exit 1
+}
+
+# is_installed PACKAGE: whether Debian's package is installed.
+is_installed() {
+    local status
+    status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
+    [ "$status" = "install ok installed" ]
+}
+
+# ensure_packages PACKAGE...: installs those of Debian's packages that are
+# missing, if any. What they only recommend is left out: diffoscope-minimal
+# alone recommends 63 packages, from ffmpeg to ghostscript, which take
+# minutes to install and no check uses.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        is_installed "$package" || missing+=("$package")
+    done
+    if ((${#missing[@]} > 0)); then
+        echo "installing ${missing[*]}"
+        apt-get update -q
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# gnu_triplet ARCHITECTURE: the GNU triplet of Debian's architecture, which
+# names its cross compiler.
+gnu_triplet() {
+    local triplet
+    # dpkg-architecture warns when no compiler for it is installed yet.
+    triplet=$(dpkg-architecture -a "$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) ||
+        fail "dpkg-architecture, from dpkg-dev, knows no architecture $1"
+    [ -n "$triplet" ] || fail "dpkg-architecture gave no GNU triplet for $1"
+    echo "$triplet"
+}
+
+# host_architecture: Debian's name of the build machine's architecture.
+host_architecture() {
+    dpkg --print-architecture
+}
+
+# load_architectures: reads the table of Linux architectures, through its one
+# reader, into architecture_names and, by Debian's name, rpm_architecture,
+# qemu_program, expected_vfp_args (empty for none) and
+# expected_file_description.
+load_architectures() {
+    local rows name rpm qemu vfp_args description
+    rows=$(cmake -P release/platforms/architectures.cmake) || fail "the table of architectures is unreadable"
+    architecture_names=()
+    declare -gA rpm_architecture=() qemu_program=() expected_vfp_args=() expected_file_description=()
+    while IFS=$'\t' read -r name rpm qemu vfp_args description; do
+        architecture_names+=("$name")
+        rpm_architecture[$name]=$rpm
+        qemu_program[$name]=$qemu
+        expected_vfp_args[$name]=${vfp_args#-}
+        expected_file_description[$name]=$description
+    done <<<"$rows"
+}
+
+# require_architecture NAME: stops, listing the names it knows, unless
+# Debian's NAME is an architecture of the table.
+require_architecture() {
+    [ -n "${1:-}" ] && [ -n "${rpm_architecture[$1]+known}" ] ||
+        fail "\"${1:-}\" is not an architecture in release/platforms/architectures.txt;" \
+            "it knows ${architecture_names[*]}"
+}
+
+# other_architectures: Debian's names of every architecture of the table but
+# the build machine's own, one to a line.
+other_architectures() {
+    local host name
+    host=$(host_architecture)
+    for name in "${architecture_names[@]}"; do
+        [ "$name" = "$host" ] || echo "$name"
+    done
+}
+
+# project_version BUILD_FOLDER: the version that project() gave the build.
+project_version() {
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+    [ -n "$version" ] || fail "$1 holds no configured build"
+    echo "$version"
+}
+
+# stage NAME COMMAND...: runs one stage of a run, and says how long it took;
+# print_stage_times lists every stage's time at the end.
+stage_names=()
+stage_seconds=()
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "== $name"
+    "$@"
+    stage_names+=("$name")
+    stage_seconds+=($((SECONDS - start)))
+    echo "== $name: $((SECONDS - start)) s"
+}
+
+print_stage_times() {
+    local index total=0
+    for index in "${!stage_names[@]}"; do
+        printf '%6d  %s\n' "${stage_seconds[$index]}" "${stage_names[$index]}"
+        total=$((total + stage_seconds[index]))
+    done
+    printf '%6d  in all\n' "$total"
+}
