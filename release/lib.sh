@@ -57,6 +57,7 @@ load_architectures() {
     rows=$(cmake -P release/platforms/architectures.cmake) || fail "the table of architectures is unreadable"
     architecture_names=()
     declare -gA rpm_architecture=() qemu_program=() expected_vfp_args=() expected_file_description=()
+    # shellcheck disable=SC2034 # read by the scripts that source this
     while IFS=$'\t' read -r name rpm qemu vfp_args description; do
         architecture_names+=("$name")
         rpm_architecture[$name]=$rpm
@@ -69,9 +70,10 @@ load_architectures() {
 # require_architecture NAME: stops, listing the names it knows, unless
 # Debian's NAME is an architecture of the table.
 require_architecture() {
-    [ -n "${1:-}" ] && [ -n "${rpm_architecture[$1]+known}" ] ||
+    if [ -z "${1:-}" ] || [ -z "${rpm_architecture[$1]+known}" ]; then
         fail "\"${1:-}\" is not an architecture in release/platforms/architectures.txt;" \
             "it knows ${architecture_names[*]}"
+    fi
 }
 
 # other_architectures: Debian's names of every architecture of the table but
