@@ -16,19 +16,28 @@ is_installed() {
     [ "$status" = "install ok installed" ]
 }
 
+# missing_packages PACKAGE...: those of Debian's packages that are not
+# installed, on one line.
+missing_packages() {
+    local missing=() package
+    for package in "$@"; do
+        is_installed "$package" || missing+=("$package")
+    done
+    echo "${missing[*]}"
+}
+
 # ensure_packages PACKAGE...: installs those of Debian's packages that are
 # missing, if any. What they only recommend is left out: diffoscope-minimal
 # alone recommends 63 packages, from ffmpeg to ghostscript, which take
 # minutes to install and no check uses.
 ensure_packages() {
-    local missing=() package
-    for package in "$@"; do
-        is_installed "$package" || missing+=("$package")
-    done
-    if ((${#missing[@]} > 0)); then
-        echo "installing ${missing[*]}"
+    local missing
+    missing=$(missing_packages "$@")
+    if [ -n "$missing" ]; then
+        echo "installing $missing"
         apt-get update -q
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+        # shellcheck disable=SC2086 # one package a word
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
     fi
 }
 
