@@ -137,7 +137,7 @@ check_lintian() {
 # check_rpmlint RPM...: rpmlint finds no error in the RPMs.
 check_rpmlint() {
     local output
-    output=$(rpmlint -c release/lint/rpmlint.toml -r release/lint/rpmlintrc "$@" 2>&1) ||
+    output=$(rpmlint -c release/lint/rpmlint.toml "$@" 2>&1) ||
         fail "rpmlint: $output"
     grep -q " 0 errors, " <<<"$output" || fail "rpmlint: $output"
 }
