@@ -152,6 +152,17 @@ void Pipe::close_write_end() noexcept {
     close_quietly(ends_[1]);
 }
 
+std::string why_no_pseudo_terminal() {
+    int terminal = -1;
+    int program = -1;
+    if (::openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0) {
+        return std::string{"openpty: "} + std::strerror(errno);
+    }
+    close_quietly(terminal);
+    close_quietly(program);
+    return {};
+}
+
 PseudoTerminal::PseudoTerminal() {
     keep_standard_descriptors_taken();
     if (::openpty(&terminal_, &program_, nullptr, nullptr, nullptr) != 0) {

@@ -60,6 +60,10 @@ class Pipe {
     int ends_[2] = {-1, -1};
 };
 
+// Why no pseudo-terminal can be opened here, as in a build chroot without
+// /dev/pts; empty where one can. A test that needs one skips with it.
+[[nodiscard]] std::string why_no_pseudo_terminal();
+
 // A pseudo-terminal whose ends close with it: the terminal end, which a
 // user's terminal would hold, and the program end, to hand to a child as a
 // standard descriptor. Neither reaches a child unless handed over.

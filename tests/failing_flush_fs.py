@@ -6,13 +6,22 @@ a failed store only when the file is closed.
     failing_flush_fs.py MOUNTPOINT
 
 It runs in the foreground until MOUNTPOINT is unmounted (fusermount -u).
+With --probe instead, it only says by its exit status whether the fusepy
+module can be imported.
 """
 
 import errno
 import stat
 import sys
 
-from fusepy import FUSE, FuseOSError, Operations
+try:
+    # Debian renames fusepy's module to keep it apart from python-fuse's.
+    from fusepy import FUSE, FuseOSError, Operations
+except ImportError:
+    try:
+        from fuse import FUSE, FuseOSError, Operations
+    except ImportError:
+        sys.exit("failing_flush_fs.py: the Python module fusepy, as fusepy or fuse, is missing")
 
 
 class FailingFlush(Operations):
@@ -50,4 +59,6 @@ class FailingFlush(Operations):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "--probe":
+        sys.exit(0)
     FUSE(FailingFlush(), sys.argv[1], foreground=True, nothreads=True)

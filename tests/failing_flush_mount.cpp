@@ -17,7 +17,7 @@
 
 namespace {
 
-// Debian's fusepy is a module of the system's Python, not of any other.
+// fusepy is a module of the system's Python, not of any other.
 constexpr const char* python = "/usr/bin/python3";
 constexpr const char* fusermount = "/bin/fusermount";
 
@@ -46,8 +46,9 @@ FailingFlushMount::FailingFlushMount() {
         why_ = std::string{fusermount} + " (Debian's fuse) is missing";
         return;
     }
-    if (::access(python, X_OK) != 0 || run_quietly({python, "-c", "import fusepy"}) != 0) {
-        why_ = "the Python module fusepy (Debian's python3-fusepy) is missing";
+    if (::access(python, X_OK) != 0 ||
+        run_quietly({python, std::string{built::failing_flush_fs}, "--probe"}) != 0) {
+        why_ = "the Python module fusepy (Debian's python3-fusepy), named fusepy or fuse, is missing";
         return;
     }
     std::string pattern = "/tmp/failing-flush-XXXXXX";

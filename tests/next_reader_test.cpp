@@ -236,6 +236,9 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
 // A terminal hands over a line per read: the line of the tenth number is
 // the program's, and the lines after it are left for the shell.
 TEST_P(NextReader, TerminalKeepsTheLinesAfterTheTenthNumber) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
     PseudoTerminal terminal;
     write_all(terminal.terminal_end(), "1 2 3 4 5\n6 7 8 9 10 11\n12 13\n");
     EXPECT_EQ(run_on(terminal.program_end()), "10\n9\n8\n");

@@ -162,6 +162,9 @@ TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
 // flush at the end has nothing left to fail on: only the result of each
 // write shows the error.
 TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
     PseudoTerminal terminal;
     terminal.close_terminal_end();
     const Outcome outcome = run(command(program()), "1 2 3 4 5 6 7 8 9 10",
@@ -175,6 +178,9 @@ TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
 // whole output is read until the program ends: a program that wrote after
 // nine numbers shows it, however late its output came.
 TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
     PseudoTerminal terminal;
     termios settings{};
     ASSERT_EQ(::tcgetattr(terminal.program_end(), &settings), 0);
