@@ -108,6 +108,12 @@ check_tar_gz() {
     rm -rf "$unpacked"
 }
 
+# cpack_rpm BUILD_FOLDER VERSION ARCHITECTURE: the path of cpack's RPM, whose
+# release is 0.static (see release/formats/rpm.cmake).
+cpack_rpm() {
+    echo "$1/ranks-$2-0.static.${rpm_architecture[$3]}.rpm"
+}
+
 # check_packages BUILD_FOLDER ARCHITECTURE: the build made the .deb, the RPM
 # and the .tar.gz for the architecture, each named by it, and each passes its
 # checks above.
@@ -117,7 +123,9 @@ check_packages() {
     local version rpm_name=${rpm_architecture[$architecture]}
     version=$(project_version "$build")
     check_deb "$build/ranks_${version}_$architecture.deb" "$architecture"
-    check_rpm "$build/ranks-$version-1.$rpm_name.rpm" "$architecture"
+    local rpm
+    rpm=$(cpack_rpm "$build" "$version" "$architecture")
+    check_rpm "$rpm" "$architecture"
     check_tar_gz "$build/ranks-$version-Linux-$rpm_name.tar.gz" "$architecture"
 }
 
@@ -134,10 +142,11 @@ check_lintian() {
     fi
 }
 
-# check_rpmlint RPM...: rpmlint finds no error in the RPMs.
+# check_rpmlint RPM...: rpmlint finds no error and no warning in the RPMs,
+# but for what release/lint/rpmlint.toml filters, each with its reason.
 check_rpmlint() {
     local output
     output=$(rpmlint -c release/lint/rpmlint.toml "$@" 2>&1) ||
         fail "rpmlint: $output"
-    grep -q " 0 errors, " <<<"$output" || fail "rpmlint: $output"
+    grep -q " 0 errors, 0 warnings, " <<<"$output" || fail "rpmlint: $output"
 }

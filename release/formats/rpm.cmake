@@ -7,7 +7,10 @@ list(APPEND CPACK_GENERATOR RPM)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
-set(CPACK_RPM_PACKAGE_RELEASE 1)
+# Release 0.static, where a distribution's own build from ranks.spec is 1 and
+# up: rpm tells the two apart, and takes the distribution's as the newer, as
+# dpkg does with the .deb, whose version has no Debian revision.
+set(CPACK_RPM_PACKAGE_RELEASE 0.static)
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 if(CMAKE_CROSSCOMPILING AND RANKS_ARCH)
     set(CPACK_RPM_PACKAGE_ARCHITECTURE ${ranks_package_RPM})
