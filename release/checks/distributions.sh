@@ -63,7 +63,8 @@ git clone --quiet --no-local "$PWD" "$work/checkout"
 (cd "$work/checkout" && cmake --workflow --preset package) >"$work/checkout.log" 2>&1 ||
     fail "the package workflow failed in the checkout"
 rpm_name=${rpm_architecture[$host]}
-packages=("ranks_${version}_$host.deb" "ranks-$version-1.$rpm_name.rpm" "ranks-$version-Linux-$rpm_name.tar.gz")
+cpack_rpm_file=$(cpack_rpm . "$version" "$host")
+packages=("ranks_${version}_$host.deb" "${cpack_rpm_file#./}" "ranks-$version-Linux-$rpm_name.tar.gz")
 for place in outside-git inside-another-repository; do
     root=$work/$place
     mkdir -p "$root"
@@ -98,7 +99,14 @@ for made in "$rpm_binary" "$rpm_source"; do
     [ -f "$made" ] || fail "rpmbuild did not make $made"
 done
 licence=$(rpm -qLp "$rpm_binary")
-[ "$licence" = /usr/share/doc/ranks/LICENSE ] || fail "LICENSE is not the licence"
+[ "$licence" = /usr/share/licenses/ranks/LICENSE ] || fail "the licence is $licence"
+# The RPM owns the folders it makes, and carries the examples as the .deb does.
+listed=$(rpm -qlp "$rpm_binary")
+for path in /usr/share/doc/ranks /usr/share/doc/ranks/README.md /usr/share/doc/ranks/CHANGELOG.md \
+    /usr/share/doc/ranks/examples /usr/share/doc/ranks/examples/numbers.txt \
+    /usr/share/doc/ranks/examples/negatives.txt /usr/share/licenses/ranks; do
+    grep -qx "$path" <<<"$listed" || fail "$(basename "$rpm_binary") does not list $path"
+done
 check_rpmlint "$rpm_binary" "$rpm_source"
 echo "rpmbuild -ta: $(basename "$rpm_binary") and $(basename "$rpm_source"), tests passed, rpmlint: no error"
 
@@ -134,5 +142,28 @@ for program in ranksort rankscan; do
         fail "hardening-check: $hardening"
 done
 echo "dpkg-buildpackage: $(basename "$deb"), .dsc and .changes, tests passed, lintian, blhc and hardening-check clean"
+
+echo "== the distributions' builds are newer than cpack's of the same version"
+cpack_rpm_version=$(rpm -qp --queryformat '%{VERSION}-%{RELEASE}' "$work/checkout/build/release/${cpack_rpm_file#./}")
+built_rpm_version=$(rpm -qp --queryformat '%{VERSION}-%{RELEASE}' "$rpm_binary")
+order=$(rpm --eval "%{lua: print(rpm.vercmp('$cpack_rpm_version', '$built_rpm_version'))}")
+[ "$order" = -1 ] || fail "cpack's RPM $cpack_rpm_version is not older than ranks.spec's $built_rpm_version"
+cpack_deb_version=$(dpkg-deb -f "$work/checkout/build/release/ranks_${version}_$host.deb" Version)
+dpkg --compare-versions "$cpack_deb_version" lt "$debian_version" ||
+    fail "cpack's .deb $cpack_deb_version is not older than the Debian build's $debian_version"
+echo "RPM $cpack_rpm_version before $built_rpm_version; .deb $cpack_deb_version before $debian_version"
+
+echo "== autopkgtest: debian/tests on the installed .deb"
+# The null testbed is this machine: the package is installed here for the
+# tests, and removed again after them.
+status=0
+autopkgtest --quiet "$deb" "$debian/ranks_$debian_version.dsc" -- null >"$debian/autopkgtest.log" 2>&1 ||
+    status=$?
+dpkg --purge ranks >/dev/null
+if [ "$status" -ne 0 ]; then
+    tail -n 40 "$debian/autopkgtest.log"
+    fail "autopkgtest failed with status $status"
+fi
+echo "autopkgtest: passed"
 
 echo "distributions: passed"

@@ -91,7 +91,8 @@ check_packages build/release "$host"
 # which only the .deb holds.
 deb_files=$(dpkg-deb -c "build/release/ranks_${version}_$host.deb" |
     awk '$1 !~ /^d/ {print substr($6, 2)}' | grep -v "^/usr/share/lintian/" | sort)
-rpm_files=$(rpm -qlp "build/release/ranks-${version}-1.${rpm_architecture[$host]}.rpm" |
+rpm=$(cpack_rpm build/release "$version" "$host")
+rpm_files=$(rpm -qlp "$rpm" |
     while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
 [ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"
 
