@@ -48,7 +48,8 @@ FailingFlushMount::FailingFlushMount() {
     }
     if (::access(python, X_OK) != 0 ||
         run_quietly({python, std::string{built::failing_flush_fs}, "--probe"}) != 0) {
-        why_ = "the Python module fusepy (Debian's python3-fusepy), named fusepy or fuse, is missing";
+        why_ =
+            "the Python module fusepy (Debian's python3-fusepy), named fusepy or fuse, is missing";
         return;
     }
     std::string pattern = "/tmp/failing-flush-XXXXXX";
