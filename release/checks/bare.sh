@@ -91,7 +91,7 @@ hiding /dev/pts "$fusepy"
 for reason in "no pseudo-terminal here: openpty" "no FUSE here: the Python module fusepy"; do
     grep -q "$reason" "$work/bare.log" || fail "no test skipped saying \"$reason\""
 done
-skipped=$(grep -c "^\[  SKIPPED \] [A-Za-z]" "$work/bare.log" || true)
+skipped=$(grep -c "^\[  SKIPPED \] .* ([0-9]* ms)$" "$work/bare.log" || true)
 echo "the process tests pass; $skipped skip, saying why"
 
 echo "== fusepy's module named fuse"
