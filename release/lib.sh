@@ -103,6 +103,35 @@ project_version() {
     echo "$version"
 }
 
+# make_source_release: makes the source release of the commit checked out,
+# configuring nothing, and prints its path, build/ranks-VERSION.tar.gz.
+make_source_release() {
+    local made release
+    made=$(cmake -P release/source-release.cmake)
+    release=$(sed -n 's/^-- Source release: //p' <<<"$made")
+    [ -f "$release" ] || fail "the source release was not made: $made"
+    echo "$release"
+}
+
+# release_version RELEASE: the version that the source release's name gives.
+release_version() {
+    local name
+    name=$(basename "$1" .tar.gz)
+    echo "${name#ranks-}"
+}
+
+# unpack_for_debian RELEASE FOLDER: lays the source release out in FOLDER as
+# a Debian packager does: the release as ranks_VERSION.orig.tar.gz, and
+# unpacked, with release/debian/ copied in as debian/.
+unpack_for_debian() {
+    local release=$1 folder=$2 version
+    version=$(release_version "$release")
+    mkdir -p "$folder"
+    cp "$release" "$folder/ranks_$version.orig.tar.gz"
+    tar -xzf "$release" -C "$folder"
+    cp -r release/debian "$folder/ranks-$version/debian"
+}
+
 # stage NAME COMMAND...: runs one stage of a run, and says how long it took;
 # print_stage_times lists every stage's time at the end.
 stage_names=()

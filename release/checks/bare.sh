@@ -52,10 +52,8 @@ grep -q "The tests need GoogleTest" "$work/configure.log" || {
 }
 echo "a configure with the tests says: The tests need GoogleTest ..."
 
-made=$(cmake -P release/source-release.cmake)
-release=$(sed -n 's/^-- Source release: //p' <<<"$made")
-version=$(basename "$release" .tar.gz)
-version=${version#ranks-}
+release=$(make_source_release)
+version=$(release_version "$release")
 "${hide[@]}" rpmbuild -ta --nodeps --without check --define "_topdir $work/rpm" "$release" \
     >"$work/rpmbuild.log" 2>&1 || {
     tail -n 40 "$work/rpmbuild.log"
@@ -65,10 +63,7 @@ version=${version#ranks-}
 echo "rpmbuild -ta --without check: built, no test built"
 
 debian=$work/debian
-mkdir -p "$debian"
-tar -xzf "$release" -C "$debian"
-cp "$release" "$debian/ranks_$version.orig.tar.gz"
-cp -r release/debian "$debian/ranks-$version/debian"
+unpack_for_debian "$release" "$debian"
 (cd "$debian/ranks-$version" &&
     "${hide[@]}" env DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -Pnocheck) \
     >"$debian/build.log" 2>&1 || {

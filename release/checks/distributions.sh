@@ -18,11 +18,8 @@ source release/lib.sh
 source release/package-checks.sh
 load_architectures
 
-made=$(cmake -P release/source-release.cmake)
-release=$(sed -n 's/^-- Source release: //p' <<<"$made")
-[ -f "$release" ] || fail "the source release was not made: $made"
-version=$(basename "$release" .tar.gz)
-version=${version#ranks-}
+release=$(make_source_release)
+version=$(release_version "$release")
 host=$(host_architecture)
 require_architecture "$host"
 
@@ -115,10 +112,7 @@ debian_version=$(dpkg-parsechangelog -l release/debian/changelog -S Version)
 [ "${debian_version%-*}" = "$version" ] ||
     fail "release/debian/changelog is at $debian_version, the project at $version"
 debian=$work/debian
-mkdir -p "$debian"
-cp "$release" "$debian/ranks_$version.orig.tar.gz"
-tar -xzf "$release" -C "$debian"
-cp -r release/debian "$debian/ranks-$version/debian"
+unpack_for_debian "$release" "$debian"
 (cd "$debian/ranks-$version" && dpkg-buildpackage -us -uc) >"$debian/build.log" 2>&1 || {
     tail -n 60 "$debian/build.log"
     fail "dpkg-buildpackage failed"
