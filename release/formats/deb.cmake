@@ -6,8 +6,8 @@ list(APPEND CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-if(CMAKE_CROSSCOMPILING AND RANKS_ARCH)
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${RANKS_ARCH})
+if(DEFINED ranks_package_DEB)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ranks_package_DEB})
 endif()
 # A static program needs no shared library; a dynamic one gets its
 # dependencies from dpkg-shlibdeps.

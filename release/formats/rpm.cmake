@@ -12,7 +12,7 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
 # dpkg does with the .deb, whose version has no Debian revision.
 set(CPACK_RPM_PACKAGE_RELEASE 0.static)
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-if(CMAKE_CROSSCOMPILING AND RANKS_ARCH)
+if(DEFINED ranks_package_RPM)
     set(CPACK_RPM_PACKAGE_ARCHITECTURE ${ranks_package_RPM})
 endif()
 # Directories that belong to the system, not to this package.
