@@ -23,12 +23,13 @@ namespace scanf_reference {
 #endif
 }
 
+// These take text apart with remove_prefix and remove_suffix, never with
+// substr, whose range check throws: the plain checks link no C++ runtime.
+
 // Whether the number with these digits and sign lies within the range of a
 // Value; outside it, the C library's result is undefined.
 [[nodiscard]] inline bool in_range(bool negative, std::string_view digits) {
-    const std::size_t first_significant = digits.find_first_not_of('0');
-    digits = first_significant == std::string_view::npos ? std::string_view{}
-                                                         : digits.substr(first_significant);
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
     const std::string_view limit = negative ? "2147483648" : "2147483647";
     return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
 }
@@ -41,7 +42,10 @@ namespace scanf_reference {
     while (start != std::string_view::npos) {
         const std::size_t end = std::min(text.find_first_not_of(digits, start), text.size());
         const bool negative = start > 0 && text[start - 1] == '-';
-        if (!in_range(negative, text.substr(start, end - start))) {
+        std::string_view number = text;
+        number.remove_suffix(text.size() - end);
+        number.remove_prefix(start);
+        if (!in_range(negative, number)) {
             return true;
         }
         start = text.find_first_of(digits, end);
@@ -49,22 +53,52 @@ namespace scanf_reference {
     return false;
 }
 
-// The one place where the reader and the C library may differ, once the whole
+// The places where the reader and the C library may differ, once the whole
 // input is consumed: the reader says the input ended (-1) where fscanf says
-// nothing was converted (0), because of the input's last byte:
-// - a sign: C says 0, since the sign was read; the reader reports the end of
-//   the input, which is what a caller needs to know;
-// - on Windows, white space: Wine's msvcrt says 0, since it read white space;
-//   C says EOF, as the reader does, for an input that ends before anything
-//   could be converted.
-[[nodiscard]] inline bool may_differ(console::ReadResult ours, int theirs, std::string_view input) {
+// nothing was converted (0), because of the input's last byte.
+enum class Difference {
+    none,
+    // A sign: C says 0, since the sign was read; the reader reports the end
+    // of the input, which is what a caller needs to know.
+    sign_at_the_end,
+    // On Windows, white space: Wine's msvcrt says 0, since it read white
+    // space; C says EOF, as the reader does, for an input that ends before
+    // anything could be converted.
+    white_space_at_the_end,
+};
+
+[[nodiscard]] constexpr std::string_view reason(Difference difference) {
+    switch (difference) {
+        case Difference::sign_at_the_end:
+            return "a sign at the very end: the reader reports the end, C a failed conversion";
+        case Difference::white_space_at_the_end:
+            return "white space at the very end: msvcrt under Wine says 0 where C says EOF";
+        case Difference::none:
+            break;
+    }
+    return "none";
+}
+
+// Which allowed difference, if any, explains the two results of a read.
+[[nodiscard]] inline Difference allowed_difference(console::ReadResult ours, int theirs,
+                                                   std::string_view input) {
+    if (ours != console::ReadResult::ended || theirs != 0 || input.empty()) {
+        return Difference::none;
+    }
+    const char last = input.back();
+    if (last == '+' || last == '-') {
+        return Difference::sign_at_the_end;
+    }
 #if defined(_WIN32)
-    constexpr std::string_view last_bytes = "+- \t\n\v\f\r";
-#else
-    constexpr std::string_view last_bytes = "+-";
+    if (std::string_view{" \t\n\v\f\r"}.find(last) != std::string_view::npos) {
+        return Difference::white_space_at_the_end;
+    }
 #endif
-    return ours == console::ReadResult::ended && theirs == 0 && !input.empty() &&
-           last_bytes.find(input.back()) != std::string_view::npos;
+    return Difference::none;
+}
+
+[[nodiscard]] inline bool may_differ(console::ReadResult ours, int theirs, std::string_view input) {
+    return allowed_difference(ours, theirs, input) != Difference::none;
 }
 
 }  // namespace scanf_reference
