@@ -9,6 +9,10 @@ function(ranks_set_build_flags target)
         ${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion>)
 endfunction()
 
+if(RANKS_MUSL)
+    include(${PROJECT_SOURCE_DIR}/release/platforms/musl.cmake)
+endif()
+
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
@@ -55,9 +59,10 @@ if(RANKS_HARDENING AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
         endif()
     endforeach()
 endif()
-# A fortify level is added only where the given flags set none.
+# A fortify level is added only where the given flags set none, and where
+# the C library has checked calls: musl has none.
 string(FIND "${CMAKE_CXX_FLAGS}" "_FORTIFY_SOURCE" fortify_given)
-if(RANKS_HARDENING AND fortify_given EQUAL -1)
+if(RANKS_HARDENING AND fortify_given EQUAL -1 AND NOT RANKS_MUSL)
     set(ranks_add_fortify TRUE)
 else()
     set(ranks_add_fortify FALSE)
@@ -69,7 +74,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
     # every port ships: of Debian 12's, only amd64, arm64 and i386 do. A dynamic
     # link takes only -pie, from check_pie_supported above.
     check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
-    if(NOT RANKS_STATIC)
+    if(RANKS_MUSL)
+        set(ranks_link_type static)  # see release/platforms/musl.cmake
+    elseif(NOT RANKS_STATIC)
         set(ranks_link_type dynamic)
     elseif(RANKS_LINKER_HAS_STATIC_PIE)
         set(ranks_link_type static-pie)
@@ -82,11 +89,14 @@ endif()
 # exceptions, a noexcept function that calls the C library needs no path to
 # std::terminate, so the unwinder and its start-up work stay out of the
 # static programs. And it gets the hardening above and checked string,
-# memory and output calls.
+# memory and output calls. With RANKS_MUSL, it is compiled against musl.
 function(ranks_set_program_code_flags target)
     ranks_set_build_flags(${target})
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         return()
+    endif()
+    if(RANKS_MUSL)
+        ranks_compile_for_musl(${target})
     endif()
     target_compile_options(${target} PRIVATE -fno-exceptions ${ranks_hardening_flags})
     if(ranks_add_fortify)
@@ -124,7 +134,9 @@ function(ranks_add_program target)
         return()
     endif()
     target_link_options(${target} PRIVATE ${ranks_hardening_link_flags})
-    if(RANKS_STATIC)
+    if(RANKS_MUSL)
+        ranks_link_for_musl(${target})
+    elseif(RANKS_STATIC)
         target_link_options(${target} PRIVATE -${ranks_link_type})
     endif()
 endfunction()

@@ -55,8 +55,8 @@ class EachProgram : public testing::TestWithParam<Program> {
   protected:
     [[nodiscard]] const Program& program() const { return GetParam(); }
     [[nodiscard]] std::string error_line(const char* what, int error_number) const {
-        return std::string{program().name} + ": " + what +
-               " error: " + std::strerror(error_number) + "\n";
+        return std::string{program().name} + ": " + what + " error: " + error_text(error_number) +
+               "\n";
     }
 };
 

@@ -36,3 +36,7 @@ inline void PrintTo(const Program& program, std::ostream* out) {
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
+
+// The text of an errno as the programs' C library words it, from a program
+// built as they are.
+[[nodiscard]] std::string error_text(int error_number);

@@ -1,7 +1,8 @@
 #include "reader_cases.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <string>
 
 namespace {
 
@@ -11,27 +12,39 @@ constexpr console::ReadResult stored = console::ReadResult::stored;
 constexpr console::ReadResult blocked = console::ReadResult::blocked;
 constexpr console::ReadResult ended = console::ReadResult::ended;
 
-std::string long_number(char sign, std::size_t digits, std::string_view after) {
-    std::string text;
-    if (sign != '\0') {
-        text += sign;
-    }
-    text.append(digits, '9');
-    text += after;
-    return text;
+// Text made of a head, a run of one repeated byte and a tail, in storage of
+// its own that lives as long as the program.
+template <std::size_t Capacity>
+[[nodiscard]] std::string_view built_text(std::array<char, Capacity>& storage,
+                                          std::string_view head, std::size_t run, char byte,
+                                          std::string_view tail) {
+    char* out = std::copy(head.begin(), head.end(), storage.data());
+    out = std::fill_n(out, run, byte);
+    out = std::copy(tail.begin(), tail.end(), out);
+    return {storage.data(), static_cast<std::size_t>(out - storage.data())};
 }
 
 }  // namespace
 
-const std::vector<ReaderCase>& reader_cases() {
-    static const std::string long_positive = long_number('\0', 100000, " 3");
-    static const std::string long_negative = long_number('-', 100000, "-4");
+std::span<const ReaderCase> reader_cases() {
+    static std::array<char, 100002> long_positive_text{};
+    static std::array<char, 100003> long_negative_text{};
+    static std::array<char, 4101> across_refill_text{};
+    static std::array<char, 4098> sign_after_refill_text{};
+    static std::array<char, 10001> long_white_space_text{};
+    static const std::string_view long_positive =
+        built_text(long_positive_text, "", 100000, '9', " 3");
+    static const std::string_view long_negative =
+        built_text(long_negative_text, "-", 100000, '9', "-4");
     // The stream's buffer holds 4096 bytes here: these put a number, or the
     // character after one, right where the buffer is refilled.
-    static const std::string across_refill = std::string(4093, ' ') + "123456 7";
-    static const std::string sign_after_refill = std::string(4094, '\n') + "12-5";
-    static const std::string long_white_space = std::string(10000, '\t') + "9";
-    static const std::vector<ReaderCase> cases = {
+    static const std::string_view across_refill =
+        built_text(across_refill_text, "", 4093, ' ', "123456 7");
+    static const std::string_view sign_after_refill =
+        built_text(sign_after_refill_text, "", 4094, '\n', "12-5");
+    static const std::string_view long_white_space =
+        built_text(long_white_space_text, "", 10000, '\t', "9");
+    static const auto cases = std::to_array<ReaderCase>({
         {"every_white_space",
          " \t\n\v\f\r7 \r\n8",
          {{stored, 7, " \r\n8"}, {stored, 8, ""}, {ended, 0, ""}}},
@@ -106,6 +119,6 @@ const std::vector<ReaderCase>& reader_cases() {
         {"minus_at_the_end", "4 -", {{stored, 4, " -"}, {ended, 0, ""}, {ended, 0, ""}}},
         {"plus_at_the_end", "+", {{ended, 0, ""}}},
         {"end_right_after_digits", "5", {{stored, 5, ""}, {ended, 0, ""}}},
-    };
+    });
     return cases;
 }

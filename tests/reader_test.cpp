@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 #include "console/input.hpp"
@@ -16,6 +17,11 @@
 #if !defined(_WIN32)
 #include "descriptor_sources.hpp"
 #endif
+
+// Names a case in GoogleTest's messages; found by argument-dependent lookup.
+void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
+    *out << reader_case.name;
+}
 
 namespace {
 

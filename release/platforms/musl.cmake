@@ -1,0 +1,71 @@
+# The programs built against musl, from Debian's musl-dev, in place of the
+# GNU C library, with the same g++: the musl preset turns this on with
+# RANKS_MUSL. Only the targets that these functions are called on are built
+# for musl; everything else in the tree, the GoogleTest programs among them,
+# stays with the GNU C library.
+#
+# The product's C++ needs no C++ runtime library: it calls the C library,
+# uses header-only parts of the standard library, and is built without
+# exceptions and, here, without run-time type information, whose type_info
+# vtables live in that runtime. So its code is compiled against libstdc++'s
+# headers and musl's, and linked with musl's start files and libc.a alone.
+# What would break that:
+# - a libstdc++ header that reaches its glibc configuration's locale types
+#   (<string>, <iostream>, <locale>, ...) fails to compile, on __locale_t;
+# - a call into the runtime (operator new, std::__throw_*, __cxa_*) fails
+#   the link at once, and musl-link-error says what it means.
+include_guard(GLOBAL)
+
+string(REGEX REPLACE "-gnu$" "-musl" ranks_musl_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
+set(ranks_musl_include /usr/include/${ranks_musl_multiarch})
+set(ranks_musl_lib /usr/lib/${ranks_musl_multiarch})
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT EXISTS ${ranks_musl_include}/stdio.h
+   OR NOT EXISTS ${ranks_musl_lib}/musl-gcc.specs)
+    message(FATAL_ERROR "RANKS_MUSL needs g++ and Debian's musl (apt-get install musl-tools musl-dev) "
+                        "for ${ranks_musl_multiarch}")
+endif()
+
+# libstdc++'s own headers, in the order the compiler searches them, then
+# musl's in place of the GNU C library's, then the compiler's own. (SHELL:
+# keeps CMake from folding the repeated -isystem into one.)
+set(ranks_musl_compile_options -nostdinc)
+foreach(directory IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    if(directory MATCHES "/c\\+\\+/")
+        list(APPEND ranks_musl_compile_options "SHELL:-isystem ${directory}")
+    endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                OUTPUT_VARIABLE compiler_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+list(APPEND ranks_musl_compile_options "SHELL:-isystem ${ranks_musl_include}"
+     "SHELL:-isystem ${compiler_include}" -fno-rtti)
+# libstdc++'s configuration for Linux asks __GLIBC_PREREQ which version of
+# the GNU C library it has; musl defines no such macro, and the answer for
+# it is none.
+list(APPEND ranks_musl_compile_options "-D__GLIBC_PREREQ(major,minor)=0")
+
+# musl's libc.a and libgcc.a, which every target built for musl links after
+# itself: named, since no default library is linked (see below).
+add_library(ranks_musl_libraries INTERFACE)
+target_link_libraries(ranks_musl_libraries INTERFACE c gcc)
+
+# Compiles the target's own code against musl; whatever links it links
+# musl's libraries after it.
+function(ranks_compile_for_musl target)
+    target_compile_options(${target} PRIVATE ${ranks_musl_compile_options})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+        target_link_libraries(${target} INTERFACE ranks_musl_libraries)
+    else()
+        target_link_libraries(${target} PRIVATE ranks_musl_libraries)
+    endif()
+endfunction()
+
+# Links a program statically against musl, with its start files from its
+# specs file and none of g++'s default libraries, so that no libstdc++ is
+# ever searched. Plain static, not static PIE: see BUILDING.md.
+function(ranks_link_for_musl target)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_link_options(
+        ${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -static -nodefaultlibs
+        -Wl,--error-handling-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-link-error)
+endfunction()
