@@ -31,6 +31,35 @@ check_programs_built_for() {
     done
 }
 
+# check_hardening PROGRAM ARCHITECTURE [glibc]: the hardening that a linked,
+# unstripped program shows: the stack protector's and (on x86) the branch
+# protection's marks in main; and with glibc, what only the GNU C library
+# brings: full RELRO, which it makes read-only at start (musl's static start
+# leaves it writable), and checked output calls.
+check_hardening() {
+    local program=$1 architecture=$2 c_library=${3:-}
+    # (Each output is taken whole first: grep -q stops reading early, and
+    # pipefail would count the writer's SIGPIPE as a failure.)
+    local segments dynamic symbols main_code branch_mark
+    if [ "$c_library" = glibc ]; then
+        segments=$(readelf -lW "$program")
+        grep -q " GNU_RELRO " <<<"$segments" || fail "$program has no RELRO"
+        dynamic=$(readelf -dW "$program")
+        grep -q "(FLAGS) .*BIND_NOW" <<<"$dynamic" || fail "$program is not BIND_NOW"
+        symbols=$(nm "$program")
+        grep -q " T __fprintf_chk$" <<<"$symbols" || fail "$program has no fortified fprintf"
+    fi
+    main_code=$(objdump -d --disassemble=main "$program")
+    grep -q "call.*<__stack_chk_fail>" <<<"$main_code" || fail "$program: main has no stack protector"
+    case $architecture in
+    amd64) branch_mark=endbr64 ;;
+    i386) branch_mark=endbr32 ;;
+    *) branch_mark="" ;;
+    esac
+    [ -z "$branch_mark" ] || grep -q "$branch_mark" <<<"$main_code" ||
+        fail "$program: main has no branch protection"
+}
+
 # check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
 # holds both programs built for it, the manual pages and the documents,
 # depends on nothing, and lintian finds nothing, pedantic tags included.

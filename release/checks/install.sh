@@ -33,27 +33,7 @@ for program in ranksort rankscan; do
     report=$("$installed" <examples/numbers.txt)
     [ "$report" = $'99\n17\n8' ] || fail "$program wrote: $report"
     check_built_for "$installed" "$host"
-
-    # Hardening, as far as a linked program shows it: full RELRO, checked
-    # output calls, and the stack protector's and (on x86) the branch
-    # protection's marks in main.
-    # (Each output is taken whole first: grep -q stops reading early, and
-    # pipefail would count the writer's SIGPIPE as a failure.)
-    segments=$(readelf -lW "$installed")
-    grep -q " GNU_RELRO " <<<"$segments" || fail "$program has no RELRO"
-    dynamic=$(readelf -dW "$installed")
-    grep -q "(FLAGS) .*BIND_NOW" <<<"$dynamic" || fail "$program is not BIND_NOW"
-    symbols=$(nm "$installed")
-    grep -q " T __fprintf_chk$" <<<"$symbols" || fail "$program has no fortified fprintf"
-    main_code=$(objdump -d --disassemble=main "$installed")
-    grep -q "call.*<__stack_chk_fail>" <<<"$main_code" || fail "$program: main has no stack protector"
-    case $host in
-    amd64) branch_mark=endbr64 ;;
-    i386) branch_mark=endbr32 ;;
-    *) branch_mark="" ;;
-    esac
-    [ -z "$branch_mark" ] || grep -q "$branch_mark" <<<"$main_code" ||
-        fail "$program: main has no branch protection"
+    check_hardening "$installed" "$host" glibc
 done
 for file in README.md LICENSE copyright changelog.gz; do
     [ -f "$stage/usr/share/doc/ranks/$file" ] || fail "$file was not installed"
