@@ -69,3 +69,20 @@ function(ranks_link_for_musl target)
         ${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -static -nodefaultlibs
         -Wl,--error-handling-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-link-error)
 endfunction()
+
+# Links a program as static PIE against musl, for the benchmarks that weigh
+# it against plain static. musl's specs file knows no static PIE: a second
+# one names musl's start file for it and the linker's mode.
+function(ranks_link_for_musl_static_pie target)
+    set(specs ${CMAKE_BINARY_DIR}/musl-static-pie.specs)
+    file(CONFIGURE OUTPUT ${specs} CONTENT [[
+*startfile:
+@ranks_musl_lib@/rcrt1.o @ranks_musl_lib@/crti.o crtbeginS.o%s
+
+*link:
+-nostdlib -static -pie --no-dynamic-linker -z text
+]]
+         @ONLY)
+    target_link_options(${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -specs=${specs}
+                        -static-pie -nodefaultlibs)
+endfunction()
