@@ -75,7 +75,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32)
     # link takes only -pie, from check_pie_supported above.
     check_linker_flag(CXX -static-pie RANKS_LINKER_HAS_STATIC_PIE)
     if(RANKS_MUSL)
-        set(ranks_link_type static)  # see release/platforms/musl.cmake
+        set(ranks_link_type static-pie)  # see release/platforms/musl.cmake
     elseif(NOT RANKS_STATIC)
         set(ranks_link_type dynamic)
     elseif(RANKS_LINKER_HAS_STATIC_PIE)

@@ -2,7 +2,7 @@
 # The musl build: built, tested and packed by its preset, and its .tar.gz checked.
 #
 # Runs `cmake --workflow --preset musl`, then checks that the programs are
-# static amd64 programs of musl with none of the C++ runtime in them, carry
+# static PIE amd64 programs of musl with none of the C++ runtime in them, carry
 # the hardening that musl allows, and write the Report; and that the
 # .tar.gz holds them, the licence, the documents and the manual pages.
 set -euo pipefail
@@ -18,13 +18,13 @@ version=$(project_version "$build")
 for program in ranksort rankscan; do
     built="$build/$program/$program"
     description=$(file -b "$built")
-    grep -Eq "^ELF 64-bit LSB executable, x86-64, .*statically linked" <<<"$description" ||
-        fail "$program is not a static amd64 program: $description"
+    grep -Eq "^ELF 64-bit LSB pie executable, x86-64, .*static-pie linked" <<<"$description" ||
+        fail "$program is not a static PIE amd64 program: $description"
     # musl starts a program in __init_libc, and the GNU C library in
     # __libc_setup_tls; nothing of libstdc++ or libsupc++ is linked.
     symbols=$(nm "$built")
-    grep -q " T __init_libc$" <<<"$symbols" || fail "$program is not linked with musl"
-    ! grep -q " T __libc_setup_tls$" <<<"$symbols" || fail "$program is linked with the GNU C library"
+    grep -Eq " [Tt] __init_libc$" <<<"$symbols" || fail "$program is not linked with musl"
+    ! grep -Eq " [Tt] __libc_setup_tls$" <<<"$symbols" || fail "$program is linked with the GNU C library"
     runtime=$(grep -E " [TWV] (_ZSt|_ZNSt|_ZN9__gnu_cxx|_ZN10__cxxabiv1|__cxa_|__gxx_)" <<<"$symbols" || true)
     [ -z "$runtime" ] || fail "$program holds parts of the C++ runtime: $runtime"
     check_hardening "$built" amd64
@@ -45,7 +45,7 @@ for file in bin/ranksort bin/rankscan share/doc/ranks/LICENSE share/doc/ranks/RE
 done
 for program in ranksort rankscan; do
     description=$(file -b "$root/bin/$program")
-    grep -Eq "^ELF 64-bit LSB executable, x86-64, .*statically linked, stripped$" <<<"$description" ||
-        fail "$program in $tar_gz is not a stripped static amd64 program: $description"
+    grep -Eq "^ELF 64-bit LSB pie executable, x86-64, .*static-pie linked, stripped$" <<<"$description" ||
+        fail "$program in $tar_gz is not a stripped static PIE amd64 program: $description"
 done
 echo "musl: passed; $(basename "$tar_gz") checked"

@@ -9,7 +9,7 @@
 # exceptions and, here, without run-time type information, whose type_info
 # vtables live in that runtime. So its code is compiled against libstdc++'s
 # headers and musl's, and linked with musl's start files and libc.a alone.
-# What would break that:
+# What would break that (BUILDING.md says more):
 # - a libstdc++ header that reaches its glibc configuration's locale types
 #   (<string>, <iostream>, <locale>, ...) fails to compile, on __locale_t;
 # - a call into the runtime (operator new, std::__throw_*, __cxa_*) fails
@@ -60,29 +60,35 @@ function(ranks_compile_for_musl target)
     endif()
 endfunction()
 
-# Links a program statically against musl, with its start files from its
-# specs file and none of g++'s default libraries, so that no libstdc++ is
-# ever searched. Plain static, not static PIE: see BUILDING.md.
-function(ranks_link_for_musl target)
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_link_options(
-        ${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -static -nodefaultlibs
-        -Wl,--error-handling-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-link-error)
-endfunction()
-
-# Links a program as static PIE against musl, for the benchmarks that weigh
-# it against plain static. musl's specs file knows no static PIE: a second
-# one names musl's start file for it and the linker's mode.
-function(ranks_link_for_musl_static_pie target)
-    set(specs ${CMAKE_BINARY_DIR}/musl-static-pie.specs)
-    file(CONFIGURE OUTPUT ${specs} CONTENT [[
+# musl's specs file knows no static PIE: a second one, read after it, names
+# musl's start file for one (rcrt1.o, which relocates the program itself)
+# and the linker's mode.
+set(ranks_musl_static_pie_specs ${CMAKE_BINARY_DIR}/musl-static-pie.specs)
+file(CONFIGURE OUTPUT ${ranks_musl_static_pie_specs} CONTENT [[
 *startfile:
 @ranks_musl_lib@/rcrt1.o @ranks_musl_lib@/crti.o crtbeginS.o%s
 
 *link:
 -nostdlib -static -pie --no-dynamic-linker -z text
 ]]
-         @ONLY)
-    target_link_options(${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -specs=${specs}
-                        -static-pie -nodefaultlibs)
+     @ONLY)
+
+# Links a program as a static PIE against musl, with its start files from
+# the specs files and none of g++'s default libraries, so that no libstdc++
+# is ever searched. Static PIE costs musl no start-up time that bench/run
+# can measure, and gives the program's image a random address.
+function(ranks_link_for_musl target)
+    target_link_options(
+        ${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -specs=${ranks_musl_static_pie_specs}
+        -static-pie -nodefaultlibs
+        -Wl,--error-handling-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl-link-error)
+endfunction()
+
+# Links a program plain static against musl, without position
+# independence: what the benchmarks weigh static PIE against.
+function(ranks_link_for_musl_without_pie target)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${target} PRIVATE -fno-pie)
+    target_link_options(${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -static -no-pie
+                        -nodefaultlibs)
 endfunction()
