@@ -3,7 +3,8 @@
 #
 # Runs `cmake --workflow --preset musl`, then checks that the programs are
 # static PIE amd64 programs of musl with none of the C++ runtime in them, carry
-# the hardening that musl allows, and write the Report; and that the
+# the hardening that musl allows (and lack the RELRO that it does not), and
+# write the Report; and that the
 # .tar.gz holds them, the licence, the documents and the manual pages.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,6 +12,8 @@ source release/lib.sh
 source release/package-checks.sh
 
 ensure_packages musl-tools musl-dev
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 cmake --workflow --preset musl
 
 build=build/musl
@@ -32,10 +35,25 @@ for program in ranksort rankscan; do
     [ "$report" = $'99\n17\n8' ] || fail "$program wrote: $report"
 done
 
+# The README says that musl's static start leaves RELRO writable, where the
+# GNU C library's makes it read-only: a program that writes there must run
+# to its end when built for musl, and be stopped when built for glibc.
+probe="$work/probe"
+mkdir "$probe"
+cat >"$probe/relro.c" <<'END'
+__attribute__((section(".data.rel.ro"))) int protected_value = 1;
+int main(void) { *(volatile int *)&protected_value = 2; return protected_value - 2; }
+END
+musl-gcc -specs="$build/musl-static-pie.specs" -static-pie -fPIE -Wl,-z,relro,-z,now \
+    "$probe/relro.c" -o "$probe/musl"
+gcc -static-pie -fPIE -Wl,-z,relro,-z,now "$probe/relro.c" -o "$probe/glibc"
+"$probe/musl" || fail "musl's static start now protects RELRO: the README's table says it does not"
+! ("$probe/glibc") 2>/dev/null || fail "the GNU C library's static start left RELRO writable"
+
 tar_gz="$build/ranks-$version-Linux-x86_64-musl.tar.gz"
 [ -f "$tar_gz" ] || fail "$tar_gz was not made"
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+unpacked="$work/unpacked"
+mkdir "$unpacked"
 tar -xzf "$tar_gz" -C "$unpacked"
 root="$unpacked/ranks-$version-Linux-x86_64-musl"
 for file in bin/ranksort bin/rankscan share/doc/ranks/LICENSE share/doc/ranks/README.md \
