@@ -44,8 +44,10 @@ cat >"$probe/relro.c" <<'END'
 __attribute__((section(".data.rel.ro"))) int protected_value = 1;
 int main(void) { *(volatile int *)&protected_value = 2; return protected_value - 2; }
 END
-musl-gcc -specs="$build/musl-static-pie.specs" -static-pie -fPIE -Wl,-z,relro,-z,now \
-    "$probe/relro.c" -o "$probe/musl"
+gcc -specs=/usr/lib/x86_64-linux-musl/musl-gcc.specs -specs="$build/musl-static-pie.specs" \
+    -static-pie -fPIE -Wl,-z,relro,-z,now "$probe/relro.c" -o "$probe/musl"
+musl_description=$(file -b "$probe/musl")
+[[ $musl_description == *"static-pie linked"* ]] || fail "the RELRO probe is no static PIE: $musl_description"
 gcc -static-pie -fPIE -Wl,-z,relro,-z,now "$probe/relro.c" -o "$probe/glibc"
 "$probe/musl" || fail "musl's static start now protects RELRO: the README's table says it does not"
 ! ("$probe/glibc") 2>/dev/null || fail "the GNU C library's static start left RELRO writable"
