@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: error_text NUMBER\n", stderr);
+        static_cast<void>(std::fputs("usage: error_text NUMBER\n", stderr));
         return EXIT_FAILURE;
     }
     const long error_number = std::strtol(argv[1], nullptr, 10);

@@ -94,17 +94,18 @@ class ReferenceStream {
     std::FILE* stream_ = nullptr;
 };
 
+// The report is best effort: the exit status is what counts.
 void show_input(std::string_view input) {
-    std::fputc('"', stdout);
+    static_cast<void>(std::fputc('"', stdout));
     for (const char byte : input) {
         const auto code = static_cast<unsigned char>(byte);
         if (code >= 0x21 && code < 0x7f && byte != '"' && byte != '\\') {
-            std::fputc(byte, stdout);
+            static_cast<void>(std::fputc(byte, stdout));
         } else {
             std::printf("\\x%02x", static_cast<unsigned>(code));
         }
     }
-    std::fputc('"', stdout);
+    static_cast<void>(std::fputc('"', stdout));
 }
 
 // Reads the input both ways at once, until it ends or a read blocks without
@@ -194,7 +195,8 @@ void show_listed(Difference difference, unsigned long long reads) {
             return length;
         }
     }
-    std::fprintf(stderr, "usage: exhaustive_scanf_check LENGTH (at most %zu)\n", longest);
+    static_cast<void>(
+        std::fprintf(stderr, "usage: exhaustive_scanf_check LENGTH (at most %zu)\n", longest));
     std::exit(2);
 }
 

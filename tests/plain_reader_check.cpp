@@ -99,10 +99,10 @@ void read_table_from_a_stream(const ReaderCase& reader_case) {
 // Through a file's descriptor, as the programs read a file: the offset
 // after the last read is where the rest starts.
 void read_table_from_a_descriptor(const ReaderCase& reader_case) {
-    static std::array<unsigned char, console::DescriptorInput::window_size> window;
     std::FILE* const file = file_of(reader_case.input);
     const int descriptor = fileno(file);
     {
+        static std::array<unsigned char, console::DescriptorInput::window_size> window;
         console::DescriptorInput input{descriptor, console::InputKind::seekable, window};
         console::ValueReader reader{input};
         for (std::size_t index = 0; index < reader_case.steps.size(); ++index) {
