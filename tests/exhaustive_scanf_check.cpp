@@ -148,6 +148,7 @@ void compare(std::string_view input, std::size_t window_size, ReferenceStream& r
             ++(difference == Difference::sign_at_the_end ? tally.sign_at_the_end
                                                          : tally.white_space_at_the_end);
         }
+        // cppcheck-suppress knownConditionTrueFalse ; the read moved it, through the reader
         if (our_result == -1 || (our_result == 0 && ours.position() == before)) {
             return;
         }
