@@ -59,7 +59,8 @@ namespace scanf_reference {
 enum class Difference {
     none,
     // A sign: C says 0, since the sign was read; the reader reports the end
-    // of the input, which is what a caller needs to know.
+    // of the input, which is what a caller needs to know. The GNU C
+    // library, musl and msvcrt all say 0 here.
     sign_at_the_end,
     // On Windows, white space: Wine's msvcrt says 0, since it read white
     // space; C says EOF, as the reader does, for an input that ends before
