@@ -2,10 +2,10 @@
 # The musl build: built, tested and packed by its preset, and its .tar.gz checked.
 #
 # Runs `cmake --workflow --preset musl`, then checks that the programs are
-# static PIE amd64 programs of musl with none of the C++ runtime in them, carry
-# the hardening that musl allows (and lack the RELRO that it does not), and
-# write the Report; and that the
-# .tar.gz holds them, the licence, the documents and the manual pages.
+# static PIE amd64 programs of musl with none of the C++ runtime in them,
+# carry the hardening that musl allows (and lack the RELRO protection that
+# it does not give), and write the Report; and that the .tar.gz holds them,
+# the licence, the documents and the manual pages.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source release/lib.sh
