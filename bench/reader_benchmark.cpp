@@ -84,8 +84,8 @@ const char* file_of(int which) {
 }
 
 void read_all(int descriptor, console::InputKind kind) {
-    static std::array<unsigned char, console::DescriptorInput::window_size> window;
-    console::DescriptorInput input{descriptor, kind, window};
+    static std::array<unsigned char, console::DescriptorInput::storage_size> storage;
+    console::DescriptorInput input{descriptor, kind, storage};
     console::ValueReader reader{input};
     console::Value value = 0;
     while (reader.read(value) == console::ReadResult::stored) {

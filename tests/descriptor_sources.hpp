@@ -37,14 +37,14 @@ void write_all(int descriptor, std::string_view bytes);
 // Reads until the end of the input, as its next reader would.
 [[nodiscard]] std::string read_to_end(int descriptor);
 
-// Storage for a descriptor input's window, made before the input that uses it.
-struct WindowStorage {
+// Storage for a descriptor input, made before the input that uses it.
+struct InputStorage {
     std::vector<unsigned char> storage =
-        std::vector<unsigned char>(console::DescriptorInput::window_size);
+        std::vector<unsigned char>(console::DescriptorInput::storage_size);
 };
 
-// A descriptor input with a window of its own.
-class TestInput : private WindowStorage, public console::DescriptorInput {
+// A descriptor input with storage of its own.
+class TestInput : private InputStorage, public console::DescriptorInput {
   public:
     TestInput(int descriptor, console::InputKind kind,
               const console::SystemCalls& calls = console::system_calls())

@@ -1,5 +1,6 @@
 #include "faulty_calls.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ struct Script {
     std::size_t taken = 0;  // bytes taken from a pipe or socket
     std::size_t shown = 0;
     int calls = 0;
+    int pipe_error = 0;  // what making a pipe fails with, if anything
 };
 
 Script script;
@@ -90,8 +92,15 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
     return count;
 }
 
+// A take finds the stream empty only when another reader took what the
+// input looked at, which no fault here stands for.
+[[nodiscard]] Fault fault_of_a_take() {
+    const Fault fault = next_fault();
+    return fault == Fault::would_block ? Fault::none : fault;
+}
+
 ssize_t faulty_splice(int from, int to, std::size_t size) {
-    const ssize_t asked = size_to_ask(next_fault(), size);
+    const ssize_t asked = size_to_ask(fault_of_a_take(), size);
     if (asked < 0) {
         return -1;
     }
@@ -101,12 +110,17 @@ ssize_t faulty_splice(int from, int to, std::size_t size) {
 }
 
 ssize_t faulty_recv(int descriptor, void* buffer, std::size_t size, int flags) {
-    const ssize_t asked = size_to_ask(next_fault(), size);
+    const bool takes = (flags & MSG_PEEK) == 0;
+    const ssize_t asked = size_to_ask(takes ? fault_of_a_take() : next_fault(), size);
     if (asked < 0) {
         return -1;
     }
     const ssize_t count = ::recv(descriptor, buffer, static_cast<std::size_t>(asked), flags);
-    note_look(count);
+    if (takes) {
+        script.taken += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+    } else {
+        note_look(count);
+    }
     return count;
 }
 
@@ -118,13 +132,29 @@ off_t faulty_lseek(int descriptor, off_t offset, int whence) {
     return ::lseek(descriptor, offset, whence);
 }
 
-constexpr console::SystemCalls calls{faulty_read, faulty_tee,   faulty_splice,
-                                     faulty_recv, faulty_lseek, ::poll};
+int faulty_pipe(int* ends) {
+    if (script.pipe_error != 0) {
+        errno = script.pipe_error;
+        return -1;
+    }
+    return ::pipe2(ends, O_CLOEXEC);
+}
+
+int status_flags(int descriptor) {
+    return ::fcntl(descriptor, F_GETFL);
+}
+
+constexpr console::SystemCalls calls{faulty_read, faulty_tee, faulty_splice, faulty_recv,
+                                     faulty_lseek, ::poll,    faulty_pipe,   status_flags};
 
 }  // namespace
 
 void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults) {
-    script = Script{kind, descriptor, std::move(script_of_faults), 0, 0, 0, 0};
+    script = Script{kind, descriptor, std::move(script_of_faults), 0, 0, 0, 0, 0};
+}
+
+void fail_pipes(int error_number) {
+    script.pipe_error = error_number;
 }
 
 int calls_made() {

@@ -2,8 +2,9 @@
 
 // System calls for the descriptor input that fail on cue: the real calls,
 // with faults injected in the order that a script gives, one per call to
-// read, tee, splice, recv or lseek (which fails only with Fault::failure). The script is global, as
-// the calls are plain function pointers; one input at a time may use it.
+// read, tee, splice, recv or lseek (which fails only with Fault::failure),
+// and pipes that cannot be made. The script is global, as the calls are
+// plain function pointers; one input at a time may use it.
 
 #include <sys/types.h>
 
@@ -23,6 +24,9 @@ enum class Fault : unsigned char {
 // Starts a script for an input of this kind on this descriptor; after its
 // last fault, the calls run plainly.
 void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults);
+
+// From now until the next script, making a pipe fails with this errno.
+void fail_pipes(int error_number);
 
 // Calls to read, tee, splice, recv and lseek since the script started.
 [[nodiscard]] int calls_made();

@@ -3,6 +3,7 @@
 // reader; EIO ends the input where the bytes shown so far end, with the
 // error kept, and nothing touches the stream after it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -58,8 +59,11 @@ struct Reads {
     return reads;
 }
 
+// The stream's writer has finished, so a non-blocking descriptor never
+// finds it empty: EAGAIN comes only from the faults.
 [[nodiscard]] Reads faulty_reads(InputKind kind, std::vector<Fault> faults) {
     const DescriptorSource source{kind, text};
+    EXPECT_EQ(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK), 0);
     TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), std::move(faults));
     Reads reads = read_with(input);

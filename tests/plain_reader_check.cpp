@@ -102,8 +102,8 @@ void read_table_from_a_descriptor(const ReaderCase& reader_case) {
     std::FILE* const file = file_of(reader_case.input);
     const int descriptor = fileno(file);
     {
-        static std::array<unsigned char, console::DescriptorInput::window_size> window;
-        console::DescriptorInput input{descriptor, console::InputKind::seekable, window};
+        static std::array<unsigned char, console::DescriptorInput::storage_size> storage;
+        console::DescriptorInput input{descriptor, console::InputKind::seekable, storage};
         console::ValueReader reader{input};
         for (std::size_t index = 0; index < reader_case.steps.size(); ++index) {
             check(read_as_stepped(reader, reader_case.steps[index]), reader_case.name,

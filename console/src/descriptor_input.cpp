@@ -8,33 +8,36 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 namespace console {
 namespace {
 
 #if defined(__linux__)
-[[nodiscard]] bool make_pipe(std::array<int, 2>& ends) noexcept {
-    return ::pipe2(ends.data(), O_CLOEXEC) == 0;
+int make_pipe(int* ends) {
+    return ::pipe2(ends, O_CLOEXEC);
 }
 
 ssize_t pipe_tee(int from, int to, std::size_t size) {
     return ::tee(from, to, size, 0);
 }
 
-// Never waits for room in the pipe it fills, which is new and empty.
+// A take moves only what the stream holds at once: what is no longer there
+// was taken by another reader, and waiting for more would wait for bytes
+// that the reads do not need.
 ssize_t pipe_splice(int from, int to, std::size_t size) {
     return ::splice(from, nullptr, to, nullptr, size, SPLICE_F_NONBLOCK);
 }
 
 #else
-[[nodiscard]] bool make_pipe(std::array<int, 2>& ends) noexcept {
-    if (::pipe(ends.data()) != 0) {
-        return false;
+int make_pipe(int* ends) {
+    if (::pipe(ends) != 0) {
+        return -1;
     }
-    for (const int end : ends) {
-        static_cast<void>(::fcntl(end, F_SETFD, FD_CLOEXEC));
+    for (int end = 0; end < 2; ++end) {
+        static_cast<void>(::fcntl(ends[end], F_SETFD, FD_CLOEXEC));
     }
-    return true;
+    return 0;
 }
 
 ssize_t pipe_tee(int from, int to, std::size_t size) {
@@ -51,12 +54,33 @@ ssize_t pipe_splice(int from, int to, std::size_t size) {
 
 #endif
 
-constexpr SystemCalls kernel_calls{::read, pipe_tee, pipe_splice, ::recv, ::lseek, ::poll};
+int status_flags(int descriptor) {
+    return ::fcntl(descriptor, F_GETFL);
+}
+
+constexpr SystemCalls kernel_calls{::read, pipe_tee,   pipe_splice, ::recv,
+                                   ::lseek, ::poll, make_pipe,   status_flags};
 
 [[nodiscard]] bool is_stream_socket(int descriptor) noexcept {
     int type = 0;
     socklen_t size = sizeof type;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+}
+
+[[nodiscard]] bool has_flag(const SystemCalls& calls, int descriptor, int flag) noexcept {
+    const int flags = calls.status_flags(descriptor);
+    return flags >= 0 && (flags & flag) != 0;
+}
+
+// A file opened with O_DIRECT reads only whole blocks into aligned storage.
+[[nodiscard]] bool is_direct(const SystemCalls& calls, int descriptor) noexcept {
+#if defined(O_DIRECT)
+    return has_flag(calls, descriptor, O_DIRECT);
+#else
+    static_cast<void>(calls);
+    static_cast<void>(descriptor);
+    return false;
+#endif
 }
 
 // Moves a descriptor of the input's own above the standard ones, which may
@@ -67,21 +91,10 @@ constexpr SystemCalls kernel_calls{::read, pipe_tee, pipe_splice, ::recv, ::lsee
         return descriptor;
     }
     const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error_number = errno;
     static_cast<void>(::close(descriptor));
+    errno = error_number;
     return moved;
-}
-
-// A pipe of the input's own, its ends closed on exec and above the
-// standard descriptors; false if it could not be made whole.
-[[nodiscard]] bool open_pipe(std::array<int, 2>& ends) noexcept {
-    std::array<int, 2> made{-1, -1};
-    if (!make_pipe(made)) {
-        return false;
-    }
-    for (std::size_t end = 0; end < made.size(); ++end) {
-        ends[end] = above_standard_descriptors(made[end]);
-    }
-    return ends[0] >= 0 && ends[1] >= 0;
 }
 
 void close_pipe(std::array<int, 2>& ends) noexcept {
@@ -93,24 +106,24 @@ void close_pipe(std::array<int, 2>& ends) noexcept {
     }
 }
 
-// What is taken from a pipe is moved, not copied, into a pipe of the
-// input's own, made for each take and closed at once. That frees the
-// stream's pages while they are still warm for its writer: a pipe kept for
-// many takes held them too long, and a reader behind a fast writer was a
-// third slower.
-[[nodiscard]] ssize_t move_into_a_new_pipe(const SystemCalls& calls, int descriptor,
-                                           std::size_t size) noexcept {
-    std::array<int, 2> taken_pipe{-1, -1};
-    if (!open_pipe(taken_pipe)) {
-        close_pipe(taken_pipe);
-        errno = ENOSYS;  // then the bytes are read instead
-        return -1;
+// A pipe of the input's own, its ends closed on exec and above the
+// standard descriptors; 0, or the errno of why it could not be made whole.
+[[nodiscard]] int open_pipe(const SystemCalls& calls, std::array<int, 2>& ends) noexcept {
+    std::array<int, 2> made{-1, -1};
+    if (calls.pipe(made.data()) != 0) {
+        return errno != 0 ? errno : EMFILE;
     }
-    const ssize_t count = calls.splice(descriptor, taken_pipe[1], size);
-    const int error_number = errno;
-    close_pipe(taken_pipe);
-    errno = error_number;
-    return count;
+    int why = 0;
+    for (std::size_t end = 0; end < made.size(); ++end) {
+        ends[end] = above_standard_descriptors(made[end]);
+        if (ends[end] < 0 && why == 0) {
+            why = errno;
+        }
+    }
+    if (why != 0) {
+        close_pipe(ends);
+    }
+    return why;
 }
 
 }  // namespace
@@ -134,31 +147,34 @@ InputKind kind_of(int descriptor) noexcept {
 }
 
 DescriptorInput::~DescriptorInput() {
+    restore_peek_offset();
     close_pipe(own_pipe_);
 }
 
 std::span<const unsigned char> DescriptorInput::look() noexcept {
     switch (kind_) {
         case InputKind::pipe:
-            return take_looked() ? look_in_pipe() : std::span<const unsigned char>{};
+            return take_looked(looked_count_) ? look_in_pipe() : std::span<const unsigned char>{};
         case InputKind::stream_socket:
-            return take_looked() ? look_in_socket() : std::span<const unsigned char>{};
+            return take_looked(looked_count_) ? look_in_socket()
+                                              : std::span<const unsigned char>{};
         case InputKind::byte_by_byte:
             return read_ahead(1);
         case InputKind::seekable:
         case InputKind::other:
             break;
     }
-    return read_ahead(buffer_.size());
+    return read_ahead(window_.size());
 }
 
 void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
     switch (kind_) {
         case InputKind::pipe:
+            static_cast<void>(take_looked(used));
+            break;
         case InputKind::stream_socket:
-            looked_ = used;
-            static_cast<void>(take_looked());
-            looked_ = 0;
+            static_cast<void>(take_looked(used));
+            restore_peek_offset();
             break;
         case InputKind::seekable:
             if (unused != 0 &&
@@ -168,34 +184,38 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
             break;
         case InputKind::byte_by_byte:
         case InputKind::other:
-            break;  // what was read is gone from the stream
+            // What was read is gone from the stream: a terminal's line and a
+            // datagram are the reader's whole, but a pipe's bytes are not.
+            if (unused != 0 && cannot_leave_ != 0) {
+                note_failure(cannot_leave_);
+            }
+            break;
     }
 }
 
 // tee(2) links the pipe's buffers into a pipe of the input's own without
 // taking them; the bytes are then copied out of that one.
 std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
-    if (own_pipe_[0] < 0 && !open_pipe(own_pipe_)) {
-        kind_ = InputKind::byte_by_byte;
-        return read_ahead(1);
+    if (own_pipe_[0] < 0) {
+        if (const int why = open_pipe(calls_, own_pipe_); why != 0) {
+            return read_without_looking(why);
+        }
     }
     for (;;) {
-        const ssize_t count = calls_.tee(descriptor_, own_pipe_[1], buffer_.size());
+        const ssize_t count = calls_.tee(descriptor_, own_pipe_[1], window_.size());
         if (count > 0) {
             const auto size = static_cast<std::size_t>(count);
-            if (!copy_from_own_pipe(size)) {
+            if (!copy_from_own_pipe(window_.data(), size)) {
                 return {};
             }
-            looked_ = size;
-            return {buffer_.data(), size};
+            looked_count_ = size;
+            return {window_.data(), size};
         }
         if (count == 0) {
             return {};
         }
         if (errno == EINVAL || errno == ENOSYS) {
-            // No tee here, for this pipe or at all.
-            kind_ = InputKind::byte_by_byte;
-            return read_ahead(1);
+            return read_without_looking(errno);  // no tee here, for this pipe or at all
         }
         if (!may_retry(POLLIN)) {
             return {};
@@ -203,12 +223,22 @@ std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
     }
 }
 
+// A pipe that cannot be looked at is read a byte at a time: the byte that
+// ended the last number is then lost, and leave tells why.
+std::span<const unsigned char> DescriptorInput::read_without_looking(int why) noexcept {
+    cannot_leave_ = why;
+    close_pipe(own_pipe_);
+    kind_ = InputKind::byte_by_byte;
+    return read_ahead(1);
+}
+
 std::span<const unsigned char> DescriptorInput::look_in_socket() noexcept {
+    hide_peek_offset();
     for (;;) {
-        const ssize_t count = calls_.recv(descriptor_, buffer_.data(), buffer_.size(), MSG_PEEK);
+        const ssize_t count = calls_.recv(descriptor_, window_.data(), window_.size(), MSG_PEEK);
         if (count >= 0) {
-            looked_ = static_cast<std::size_t>(count);
-            return {buffer_.data(), looked_};
+            looked_count_ = static_cast<std::size_t>(count);
+            return {window_.data(), looked_count_};
         }
         if (!may_retry(POLLIN)) {
             return {};
@@ -218,9 +248,12 @@ std::span<const unsigned char> DescriptorInput::look_in_socket() noexcept {
 
 std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noexcept {
     for (;;) {
-        const ssize_t count = calls_.read(descriptor_, buffer_.data(), size);
+        const ssize_t count = calls_.read(descriptor_, window_.data(), size);
         if (count >= 0) {
-            return {buffer_.data(), static_cast<std::size_t>(count)};
+            return {window_.data(), static_cast<std::size_t>(count)};
+        }
+        if (errno == EINVAL && kind_ == InputKind::seekable && is_direct(calls_, descriptor_)) {
+            return read_direct();
         }
         if (!may_retry(POLLIN)) {
             return {};
@@ -228,39 +261,89 @@ std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noe
     }
 }
 
-// Takes from the stream the bytes looked at.
-bool DescriptorInput::take_looked() noexcept {
-    while (looked_ > 0) {
-        const ssize_t count = take_some(looked_);
-        if (count > 0) {
-            looked_ -= static_cast<std::size_t>(count);
-        } else if (count == 0) {
-            looked_ = 0;  // another reader took them
-        } else if (!may_retry(POLLIN)) {
-            looked_ = 0;
-            return false;
+// A file opened with O_DIRECT reads whole blocks from a block's start, and
+// the offset may stand anywhere, where the last reader left it: the read
+// begins at the block that holds the offset, and the window at the offset.
+std::span<const unsigned char> DescriptorInput::read_direct() noexcept {
+    const off_t offset = calls_.lseek(descriptor_, 0, SEEK_CUR);
+    const off_t start = offset - offset % static_cast<off_t>(storage_alignment);
+    if (offset < 0 || calls_.lseek(descriptor_, start, SEEK_SET) < 0) {
+        note_failure(errno);
+        return {};
+    }
+    const auto skipped = static_cast<std::size_t>(offset - start);
+    for (;;) {
+        const ssize_t count = calls_.read(descriptor_, window_.data(), window_.size());
+        if (count >= 0) {
+            const auto size = static_cast<std::size_t>(count);
+            if (size > skipped) {
+                return window_.subspan(skipped, size - skipped);
+            }
+            // Nothing at or after the offset: it goes back where it stood.
+            if (calls_.lseek(descriptor_, offset, SEEK_SET) < 0) {
+                note_failure(errno);
+            }
+            return {};
         }
+        if (!may_retry(POLLIN)) {
+            return {};
+        }
+    }
+}
+
+// Takes from the stream the first count bytes looked at, and holds what it
+// took against them: another reader of the stream may have taken some in
+// between, and then the bytes counted are not the bytes taken.
+bool DescriptorInput::take_looked(std::size_t count) noexcept {
+    looked_count_ = 0;
+    if (count == 0) {
+        return true;
+    }
+    const std::size_t taken = take_into_check(count);
+    if (error_number() != 0) {
+        return false;
+    }
+    if (taken != count || std::memcmp(check_.data(), window_.data(), count) != 0) {
+        note_failure(EBUSY);
+        return false;
     }
     return true;
 }
 
-// A pipe's bytes are moved, not copied, into a second pipe of the input's
-// own. Anything else's are read; they are in the window already, so where
-// they land in the buffer no longer matters.
-ssize_t DescriptorInput::take_some(std::size_t size) noexcept {
-    if (kind_ == InputKind::pipe) {
-        const ssize_t count = move_into_a_new_pipe(calls_, descriptor_, size);
-        if (count >= 0 || (errno != EINVAL && errno != ENOSYS)) {
-            return count;
+// As many of count bytes as the stream holds now, up to count.
+std::size_t DescriptorInput::take_into_check(std::size_t count) noexcept {
+    std::size_t taken = 0;
+    while (taken < count) {
+        const ssize_t got = take_some(check_.data() + taken, count - taken);
+        if (got > 0) {
+            taken += static_cast<std::size_t>(got);
+        } else if (got == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;  // no more there: another reader took it
+        } else if (errno != EINTR) {
+            note_failure(errno);
+            break;
         }
     }
-    return calls_.read(descriptor_, buffer_.data(), size);
+    return taken;
 }
 
-bool DescriptorInput::copy_from_own_pipe(std::size_t size) noexcept {
+// A pipe's bytes are moved into the input's own pipe and copied out of it;
+// a socket's are received.
+ssize_t DescriptorInput::take_some(unsigned char* into, std::size_t size) noexcept {
+    if (kind_ == InputKind::stream_socket) {
+        return calls_.recv(descriptor_, into, size, MSG_DONTWAIT);
+    }
+    const ssize_t count = calls_.splice(descriptor_, own_pipe_[1], size);
+    if (count > 0 && !copy_from_own_pipe(into, static_cast<std::size_t>(count))) {
+        return 0;  // the failure is noted
+    }
+    return count;
+}
+
+bool DescriptorInput::copy_from_own_pipe(unsigned char* into, std::size_t size) noexcept {
     std::size_t copied = 0;
     while (copied < size) {
-        const ssize_t count = ::read(own_pipe_[0], buffer_.data() + copied, size - copied);
+        const ssize_t count = calls_.read(own_pipe_[0], into + copied, size - copied);
         if (count > 0) {
             copied += static_cast<std::size_t>(count);
         } else if (count == 0 || errno != EINTR) {
@@ -271,13 +354,48 @@ bool DescriptorInput::copy_from_own_pipe(std::size_t size) noexcept {
     return true;
 }
 
+// A peek on a socket whose SO_PEEK_OFF is set begins at that offset and
+// moves it: the option is set aside while the input looks, and put back as
+// it was found when the input leaves the rest.
+void DescriptorInput::hide_peek_offset() noexcept {
+#if defined(SO_PEEK_OFF)
+    if (!peek_offset_known_) {
+        peek_offset_known_ = true;
+        socklen_t size = sizeof found_peek_offset_;
+        if (::getsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_, &size) != 0) {
+            found_peek_offset_ = -1;
+        }
+    }
+    if (found_peek_offset_ >= 0 && !peek_offset_hidden_) {
+        const int off = -1;
+        peek_offset_hidden_ =
+            ::setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0;
+    }
+#endif
+}
+
+void DescriptorInput::restore_peek_offset() noexcept {
+#if defined(SO_PEEK_OFF)
+    if (peek_offset_hidden_) {
+        peek_offset_hidden_ = false;
+        if (::setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_,
+                         sizeof found_peek_offset_) != 0) {
+            note_failure(errno);
+        }
+    }
+#endif
+}
+
 bool DescriptorInput::may_retry(short events) noexcept {
     const int error_number = errno;
     if (error_number == EINTR) {
         return true;
     }
-    if (error_number == EAGAIN || error_number == EWOULDBLOCK) {
-        // Someone else made the stream non-blocking; wait as a blocking read would.
+    // Someone else made the stream non-blocking: wait as a blocking read
+    // would. On a blocking stream, EAGAIN is the end of a receive timeout,
+    // which whoever set it meant to end the wait.
+    if ((error_number == EAGAIN || error_number == EWOULDBLOCK) &&
+        has_flag(calls_, descriptor_, O_NONBLOCK)) {
         pollfd waiting{descriptor_, events, 0};
         while (calls_.poll(&waiting, 1, -1) < 0) {
             if (errno != EINTR) {

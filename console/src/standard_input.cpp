@@ -6,12 +6,13 @@
 namespace console {
 namespace {
 
-std::array<unsigned char, DescriptorInput::window_size> standard_input_window;
+alignas(DescriptorInput::storage_alignment)
+    std::array<unsigned char, DescriptorInput::storage_size> standard_input_storage;
 
 }  // namespace
 
-std::span<unsigned char> StandardInput::window() noexcept {
-    return standard_input_window;
+std::span<unsigned char> StandardInput::storage() noexcept {
+    return standard_input_storage;
 }
 
 }  // namespace console

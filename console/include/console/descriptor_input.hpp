@@ -19,7 +19,7 @@ enum class InputKind {
     pipe,           // a pipe or FIFO: looked at through tee(2), taken as used
     stream_socket,  // looked at with recv(MSG_PEEK), taken as used
     seekable,       // a file: read ahead, then the offset goes back over what was not used
-    byte_by_byte,   // a pipe without tee(2): read one byte at a time
+    byte_by_byte,   // a pipe that cannot be looked at: read one byte at a time
     other,          // a terminal, a datagram socket, a device: read as it delivers
 };
 
@@ -29,34 +29,51 @@ enum class InputKind {
 // The system calls that the input makes, which tests replace to inject faults.
 struct SystemCalls {
     ssize_t (*read)(int descriptor, void* buffer, std::size_t size);
-    // tee(2) and splice(2), pipe to pipe, without flags; where the system
-    // has none, calls that fail with ENOSYS.
+    // tee(2) and splice(2), pipe to pipe; splice never waits. Where the
+    // system has none, calls that fail with ENOSYS.
     ssize_t (*tee)(int from, int to, std::size_t size);
     ssize_t (*splice)(int from, int to, std::size_t size);
     ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
     off_t (*lseek)(int descriptor, off_t offset, int whence);
     int (*poll)(pollfd* descriptors, nfds_t count, int timeout);
+    // A pipe whose ends are closed on exec.
+    int (*pipe)(int* ends);
+    // The file status flags, fcntl(F_GETFL).
+    int (*status_flags)(int descriptor);
 };
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
 
-// Reads a descriptor through a window in storage that the caller lends it
-// for as long as the input lives. On a pipe, a FIFO or a
-// stream socket, only what the reader takes is taken from the stream; on a
-// seekable file, leave_rest moves the offset back to right after it. A
-// terminal gives a line per read, which is the reader's. Where the
-// descriptor is non-blocking, the input waits for it as a blocking one
-// would: EAGAIN and EINTR are never failures.
+// Reads a descriptor through storage that the caller lends it for as long
+// as the input lives: a window of window_size bytes for what it looks at,
+// then as much again to check what it takes. On a pipe, a FIFO or a stream
+// socket, only what the reader takes is taken from the stream; on a seekable
+// file, leave_rest moves the offset back to right after it. A terminal gives
+// a line per read, which is the reader's. Where the descriptor is
+// non-blocking, the input waits for it as a blocking one would.
+//
+// Where the rest cannot be left, the input says so rather than lose it in
+// silence: its error is then why. That is where a pipe cannot be looked at
+// (no descriptor or pipe memory to spare for a pipe of its own, no tee(2)),
+// and where another reader of the stream took what this one looked at.
 class DescriptorInput : public Input {
   public:
-    DescriptorInput(int descriptor, InputKind kind, std::span<unsigned char> window,
+    DescriptorInput(int descriptor, InputKind kind, std::span<unsigned char> storage,
                     const SystemCalls& calls = system_calls()) noexcept
-        : descriptor_{descriptor}, kind_{kind}, calls_{calls}, buffer_{window} {}
+        : descriptor_{descriptor},
+          kind_{kind},
+          calls_{calls},
+          window_{storage.first(window_size)},
+          check_{storage.subspan(window_size, window_size)} {}
     ~DescriptorInput();
 
     // What a pipe holds by default, and so the most that one look at it
-    // can see; a window may be smaller.
+    // can see.
     static constexpr std::size_t window_size = 65536;
+    static constexpr std::size_t storage_size = 2 * window_size;
+    // Storage aligned so, and reads of whole windows, are what a file
+    // opened with O_DIRECT asks for.
+    static constexpr std::size_t storage_alignment = 4096;
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override;
@@ -65,18 +82,28 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> look_in_pipe() noexcept;
     [[nodiscard]] std::span<const unsigned char> look_in_socket() noexcept;
     [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
-    [[nodiscard]] bool take_looked() noexcept;
-    [[nodiscard]] ssize_t take_some(std::size_t size) noexcept;
-    [[nodiscard]] bool copy_from_own_pipe(std::size_t size) noexcept;
+    [[nodiscard]] std::span<const unsigned char> read_direct() noexcept;
+    [[nodiscard]] std::span<const unsigned char> read_without_looking(int why) noexcept;
+    [[nodiscard]] bool take_looked(std::size_t count) noexcept;
+    [[nodiscard]] std::size_t take_into_check(std::size_t count) noexcept;
+    [[nodiscard]] ssize_t take_some(unsigned char* into, std::size_t size) noexcept;
+    [[nodiscard]] bool copy_from_own_pipe(unsigned char* into, std::size_t size) noexcept;
+    void hide_peek_offset() noexcept;
+    void restore_peek_offset() noexcept;
     // After a call that failed with errno: true to try the call again.
     [[nodiscard]] bool may_retry(short events) noexcept;
 
     int descriptor_;
     InputKind kind_;
     const SystemCalls& calls_;
-    std::size_t looked_ = 0;  // bytes looked at, through tee or a peek, and not yet taken
-    std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here
-    std::span<unsigned char> buffer_;
+    std::span<unsigned char> window_;
+    std::span<unsigned char> check_;  // what a take took, to hold against what was looked at
+    std::size_t looked_count_ = 0;    // bytes looked at, through tee or a peek, and not yet taken
+    std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken
+    int cannot_leave_ = 0;  // where bytes read are lost when unused: the errno of why
+    int found_peek_offset_ = -1;  // a socket's SO_PEEK_OFF as found
+    bool peek_offset_known_ = false;
+    bool peek_offset_hidden_ = false;
 };
 
 }  // namespace console

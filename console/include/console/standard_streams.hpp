@@ -34,15 +34,15 @@ class StandardOutput final : public StreamOutput {
 
 #else
 
-// There is one standard input, and so one window for it, in static storage:
-// only the pages that the input reaches are ever touched, where a window on
+// There is one standard input, and so one storage for its window, static:
+// only the pages that the input reaches are ever touched, where storage on
 // the stack would be probed page by page at every start.
 class StandardInput final : public DescriptorInput {
   public:
-    StandardInput() noexcept : DescriptorInput{STDIN_FILENO, kind_of(STDIN_FILENO), window()} {}
+    StandardInput() noexcept : DescriptorInput{STDIN_FILENO, kind_of(STDIN_FILENO), storage()} {}
 
   private:
-    [[nodiscard]] static std::span<unsigned char> window() noexcept;
+    [[nodiscard]] static std::span<unsigned char> storage() noexcept;
 };
 
 class StandardOutput final : public DescriptorOutput {
