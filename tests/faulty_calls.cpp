@@ -19,6 +19,8 @@ struct Script {
     std::size_t shown = 0;
     int calls = 0;
     int pipe_error = 0;  // what making a pipe fails with, if anything
+    int takes = 0;
+    int another_reader_at = 0;
 };
 
 Script script;
@@ -93,8 +95,12 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
 }
 
 // A take finds the stream empty only when another reader took what the
-// input looked at, which no fault here stands for.
+// input looked at, which Fault::would_block does not stand for.
 [[nodiscard]] Fault fault_of_a_take() {
+    if (++script.takes == script.another_reader_at) {
+        char byte = 0;
+        static_cast<void>(::read(script.descriptor, &byte, 1));
+    }
     const Fault fault = next_fault();
     return fault == Fault::would_block ? Fault::none : fault;
 }
@@ -150,7 +156,15 @@ constexpr console::SystemCalls calls{faulty_read, faulty_tee, faulty_splice, fau
 }  // namespace
 
 void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults) {
-    script = Script{kind, descriptor, std::move(script_of_faults), 0, 0, 0, 0, 0};
+    script = Script{kind, descriptor, std::move(script_of_faults), 0, 0, 0, 0, 0, 0, 0};
+}
+
+void another_reader_before_take(int take) {
+    script.another_reader_at = take;
+}
+
+int takes_made() {
+    return script.takes;
 }
 
 void fail_pipes(int error_number) {

@@ -28,6 +28,13 @@ void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> sc
 // From now until the next script, making a pipe fails with this errno.
 void fail_pipes(int error_number);
 
+// Before the take of this number (from 1), another reader takes one byte
+// of what the input looked at.
+void another_reader_before_take(int take);
+
+// Takes from a pipe or socket (splice, or recv without MSG_PEEK) so far.
+[[nodiscard]] int takes_made();
+
 // Calls to read, tee, splice, recv and lseek since the script started.
 [[nodiscard]] int calls_made();
 

@@ -126,4 +126,58 @@ TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
     }
 }
 
+// A pipe of its own, which the input looks through, cannot be made: no
+// descriptor or no pipe memory to spare. The reads read as ever, one byte
+// at a time, and the one byte that they read and did not use is told.
+TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
+    const Reads model = model_reads(text);
+    for (const int why : {EMFILE, ENFILE, EPERM}) {
+        SCOPED_TRACE(why);
+        const DescriptorSource source{InputKind::pipe, text};
+        TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
+        start_faults(InputKind::pipe, source.descriptor(), {});
+        fail_pipes(why);
+        Reads ours = read_with(input);
+        ours.rest = source.rest();
+        expect_same_reads(ours, model);
+        EXPECT_EQ(ours.error_number, why);
+        EXPECT_EQ(ours.rest, model.rest.substr(1));
+    }
+}
+
+// EAGAIN from a descriptor that is not non-blocking is a receive timeout
+// running out: a read error, as for a plain read, with no wait.
+TEST(InputFaults, TimeoutOnABlockingDescriptorIsAReadError) {
+    for (const InputKind kind : kinds) {
+        SCOPED_TRACE(name_of(kind));
+        const DescriptorSource source{kind, text};
+        TestInput input{source.descriptor(), kind, faulty_calls()};
+        start_faults(kind, source.descriptor(), {Fault::would_block});
+        const Reads ours = read_with(input);
+        expect_same_reads(ours, model_reads(""));
+        EXPECT_EQ(ours.error_number, EAGAIN);
+    }
+}
+
+// Another reader takes a byte between the look and the take, at every take
+// in turn, with short looks so that there are many: what the input took is
+// not what its reads counted, and it says so, without waiting for more.
+TEST(InputFaults, AnotherReaderBetweenLookAndTakeIsTold) {
+    for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
+        for (int take = 1;; ++take) {
+            SCOPED_TRACE(testing::Message() << name_of(kind) << ", at take " << take);
+            const DescriptorSource source{kind, text};
+            TestInput input{source.descriptor(), kind, faulty_calls()};
+            start_faults(kind, source.descriptor(), std::vector<Fault>(200, Fault::short_call));
+            another_reader_before_take(take);
+            const Reads ours = read_with(input);
+            if (takes_made() < take) {
+                EXPECT_GT(take, 2) << "too few takes to try";
+                break;
+            }
+            EXPECT_EQ(ours.error_number, EBUSY);
+        }
+    }
+}
+
 }  // namespace

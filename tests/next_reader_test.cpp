@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,18 @@ class NextReader : public testing::TestWithParam<Program> {
     }
 };
 
+// The program's command, started with at most this many descriptors open.
+[[nodiscard]] std::vector<std::string> with_descriptor_limit(int limit,
+                                                             std::vector<std::string> words) {
+    words.insert(words.begin(),
+                 {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$@\"", "sh"});
+    return words;
+}
+
+[[nodiscard]] std::string read_error_line(const Program& program, int error_number) {
+    return std::string{program.name} + ": read error: " + error_text(error_number) + "\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, NextReader, testing::Values(ranksort, rankscan),
                          [](const testing::TestParamInfo<Program>& info) {
                              return std::string{info.param.name};
@@ -261,6 +274,98 @@ TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
               "12 13\n");
     static_cast<void>(::close(ends[0]));
     static_cast<void>(::close(ends[1]));
+}
+
+// With one descriptor to spare, no pipe of its own can be made to look
+// through: the program reads a byte at a time, and says that the byte after
+// the tenth number is lost with it.
+TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
+    SharedStream stream{SharedStream::Kind::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest"};
+    const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
+                                {.input = Stream::from(stream.read_end())});
+    EXPECT_EQ(outcome.output, "10\n9\n8\n");
+    EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    EXPECT_EQ(stream.rest(), "5 -6 -7 rest");
+}
+
+// A pipe in packet mode drops what a read has no room for; with just the
+// two descriptors for a pipe of its own, the programs still leave the rest.
+TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC | O_DIRECT), 0);
+    for (const std::string_view packet : {"1 2 3 4 5 6 7 8 9 10 11 12 "sv, "13 14 15 16 17"sv,
+                                          " 18 19 20 21 "sv, "22 rest"sv}) {
+        write_all(ends[1], packet);
+    }
+    static_cast<void>(::close(ends[1]));
+    for (const std::string_view report : {"10\n9\n8\n"sv, "20\n19\n18\n"sv}) {
+        const Outcome outcome = run(with_descriptor_limit(5, command(program())), "",
+                                    {.input = Stream::from(ends[0])});
+        EXPECT_EQ(outcome.output, report);
+        EXPECT_EQ(outcome.error, "");
+    }
+    EXPECT_EQ(read_to_end(ends[0]), " 21 22 rest");
+    static_cast<void>(::close(ends[0]));
+}
+
+// SO_PEEK_OFF makes each peek begin where the last one ended; the programs
+// set it aside while they look, and leave it as they found it.
+TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    const int offset = 0;
+    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset), 0);
+    write_all(ends[1], numbers(1, 40, " "));
+    EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
+    EXPECT_EQ(run_on(ends[0]), "20\n19\n18\n");
+    int found = -1;
+    socklen_t size = sizeof found;
+    ASSERT_EQ(::getsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &found, &size), 0);
+    EXPECT_EQ(found, 0);
+    static_cast<void>(::close(ends[1]));
+    EXPECT_EQ(read_to_end(ends[0]), numbers(20, 40, " ").substr(2));
+    static_cast<void>(::close(ends[0]));
+}
+
+// A receive timeout ends the wait as it ends a plain read: a read error,
+// after the Report of what came.
+TEST_P(NextReader, ReceiveTimeoutIsAReadError) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    const timeval timeout{0, 300000};
+    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
+    write_all(ends[1], "1 2 3");
+    const Outcome outcome = run(command(program()), "", {.input = Stream::from(ends[0])});
+    EXPECT_EQ(outcome.output, "3\n2\n1\n");
+    EXPECT_EQ(outcome.error, read_error_line(program(), EAGAIN));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    static_cast<void>(::close(ends[0]));
+    static_cast<void>(::close(ends[1]));
+}
+
+// A file opened with O_DIRECT is read in whole aligned blocks, and the next
+// reader, which starts where the last one left off, anywhere in a block,
+// reads on from there.
+TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
+    const std::string path = "ranks-direct-" + std::string{program().name};
+    const std::string text = numbers(1, 1500, " ");  // more than one block, and one window
+    {
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        write_all(file, text);
+        static_cast<void>(::close(file));
+    }
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+    static_cast<void>(::unlink(path.c_str()));
+    if (file < 0) {
+        GTEST_SKIP() << "this file system does not open files for direct input";
+    }
+    for (const std::string_view report : {"10\n9\n8\n"sv, "20\n19\n18\n"sv}) {
+        EXPECT_EQ(run_on(file), report);
+    }
+    EXPECT_EQ(::lseek(file, 0, SEEK_CUR), static_cast<off_t>(numbers(1, 20, " ").size() - 1));
+    static_cast<void>(::close(file));
 }
 
 // Another process may set O_NONBLOCK on the open file that the program
