@@ -150,8 +150,8 @@ int status_flags(int descriptor) {
     return ::fcntl(descriptor, F_GETFL);
 }
 
-constexpr console::SystemCalls calls{faulty_read, faulty_tee, faulty_splice, faulty_recv,
-                                     faulty_lseek, ::poll,    faulty_pipe,   status_flags};
+constexpr console::SystemCalls calls{faulty_read,  faulty_tee, faulty_splice, faulty_recv,
+                                     faulty_lseek, ::poll,     faulty_pipe,   status_flags};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -157,11 +158,23 @@ class NextReader : public testing::TestWithParam<Program> {
     }
 };
 
-// The program's command, started with at most this many descriptors open.
+// Under an emulator, the emulator's own descriptors count against a limit
+// set for the program; the input's handling of a pipe that cannot be made
+// is tested there through its system-call seam instead.
+[[nodiscard]] bool descriptors_are_the_programs_own() {
+    return built::launcher.empty();
+}
+
+// The program's command, started with at most this many descriptors open,
+// and none but the standard ones: a test runner may leave others to its
+// children.
 [[nodiscard]] std::vector<std::string> with_descriptor_limit(int limit,
                                                              std::vector<std::string> words) {
-    words.insert(words.begin(),
-                 {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$@\"", "sh"});
+    const std::string closed_above_standard = "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-";
+    words.insert(words.begin(), {"/bin/sh", "-c",
+                                 "exec " + closed_above_standard + " && ulimit -n " +
+                                     std::to_string(limit) + " && exec \"$@\"",
+                                 "sh"});
     return words;
 }
 
@@ -259,27 +272,40 @@ TEST_P(NextReader, TerminalKeepsTheLinesAfterTheTenthNumber) {
 }
 
 // A datagram is read whole: the rest of the one that holds the tenth number
-// goes with it, and the next one is left.
+// goes with it, and the next one is left. Where the tenth number ends its
+// datagram, the next one shows whether it goes on, and goes with it.
 TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-    for (const std::string_view datagram : {"1 2 3 4 5\n"sv, "6 7 8 9 10 11\n"sv, "12 13\n"sv}) {
-        ASSERT_EQ(::send(ends[1], datagram.data(), datagram.size(), 0),
-                  static_cast<ssize_t>(datagram.size()));
+    struct Row {
+        std::array<std::string_view, 3> datagrams;
+        std::string_view report;
+    };
+    for (const Row& row : {Row{{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
+                           Row{{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"}}) {
+        SCOPED_TRACE(row.report);
+        std::array<int, 2> ends{-1, -1};
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+        for (const std::string_view datagram : row.datagrams) {
+            ASSERT_EQ(::send(ends[1], datagram.data(), datagram.size(), 0),
+                      static_cast<ssize_t>(datagram.size()));
+        }
+        EXPECT_EQ(run_on(ends[0]), row.report);
+        std::array<char, 64> next{};
+        const ssize_t count = ::recv(ends[0], next.data(), next.size(), MSG_DONTWAIT);
+        EXPECT_EQ(
+            std::string_view(next.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+            "12 13\n");
+        static_cast<void>(::close(ends[0]));
+        static_cast<void>(::close(ends[1]));
     }
-    EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
-    std::array<char, 64> next{};
-    const ssize_t count = ::recv(ends[0], next.data(), next.size(), MSG_DONTWAIT);
-    EXPECT_EQ(std::string_view(next.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
-              "12 13\n");
-    static_cast<void>(::close(ends[0]));
-    static_cast<void>(::close(ends[1]));
 }
 
 // With one descriptor to spare, no pipe of its own can be made to look
 // through: the program reads a byte at a time, and says that the byte after
 // the tenth number is lost with it.
 TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
+    if (!descriptors_are_the_programs_own()) {
+        GTEST_SKIP() << "the emulator's own descriptors count against the limit";
+    }
     SharedStream stream{SharedStream::Kind::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest"};
     const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
                                 {.input = Stream::from(stream.read_end())});
@@ -292,16 +318,19 @@ TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
 // A pipe in packet mode drops what a read has no room for; with just the
 // two descriptors for a pipe of its own, the programs still leave the rest.
 TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
+    if (!descriptors_are_the_programs_own()) {
+        GTEST_SKIP() << "the emulator's own descriptors count against the limit";
+    }
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC | O_DIRECT), 0);
-    for (const std::string_view packet : {"1 2 3 4 5 6 7 8 9 10 11 12 "sv, "13 14 15 16 17"sv,
-                                          " 18 19 20 21 "sv, "22 rest"sv}) {
+    for (const std::string_view packet :
+         {"1 2 3 4 5 6 7 8 9 10 11 12 "sv, "13 14 15 16 17"sv, " 18 19 20 21 "sv, "22 rest"sv}) {
         write_all(ends[1], packet);
     }
     static_cast<void>(::close(ends[1]));
     for (const std::string_view report : {"10\n9\n8\n"sv, "20\n19\n18\n"sv}) {
-        const Outcome outcome = run(with_descriptor_limit(5, command(program())), "",
-                                    {.input = Stream::from(ends[0])});
+        const Outcome outcome =
+            run(with_descriptor_limit(5, command(program())), "", {.input = Stream::from(ends[0])});
         EXPECT_EQ(outcome.output, report);
         EXPECT_EQ(outcome.error, "");
     }
@@ -315,7 +344,13 @@ TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
     const int offset = 0;
-    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset), 0);
+    if (::setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
+        const int why = errno;
+        static_cast<void>(::close(ends[0]));
+        static_cast<void>(::close(ends[1]));
+        GTEST_SKIP() << "SO_PEEK_OFF cannot be set here (an emulator may not pass it on): "
+                     << std::strerror(why);
+    }
     write_all(ends[1], numbers(1, 40, " "));
     EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
     EXPECT_EQ(run_on(ends[0]), "20\n19\n18\n");

@@ -58,8 +58,8 @@ int status_flags(int descriptor) {
     return ::fcntl(descriptor, F_GETFL);
 }
 
-constexpr SystemCalls kernel_calls{::read, pipe_tee,   pipe_splice, ::recv,
-                                   ::lseek, ::poll, make_pipe,   status_flags};
+constexpr SystemCalls kernel_calls{::read,  pipe_tee, pipe_splice, ::recv,
+                                   ::lseek, ::poll,   make_pipe,   status_flags};
 
 [[nodiscard]] bool is_stream_socket(int descriptor) noexcept {
     int type = 0;
@@ -156,8 +156,7 @@ std::span<const unsigned char> DescriptorInput::look() noexcept {
         case InputKind::pipe:
             return take_looked(looked_count_) ? look_in_pipe() : std::span<const unsigned char>{};
         case InputKind::stream_socket:
-            return take_looked(looked_count_) ? look_in_socket()
-                                              : std::span<const unsigned char>{};
+            return take_looked(looked_count_) ? look_in_socket() : std::span<const unsigned char>{};
         case InputKind::byte_by_byte:
             return read_ahead(1);
         case InputKind::seekable:

@@ -100,7 +100,7 @@ class DescriptorInput : public Input {
     std::span<unsigned char> check_;  // what a take took, to hold against what was looked at
     std::size_t looked_count_ = 0;    // bytes looked at, through tee or a peek, and not yet taken
     std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken
-    int cannot_leave_ = 0;  // where bytes read are lost when unused: the errno of why
+    int cannot_leave_ = 0;        // where bytes read are lost when unused: the errno of why
     int found_peek_offset_ = -1;  // a socket's SO_PEEK_OFF as found
     bool peek_offset_known_ = false;
     bool peek_offset_hidden_ = false;
