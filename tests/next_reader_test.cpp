@@ -158,11 +158,25 @@ class NextReader : public testing::TestWithParam<Program> {
     }
 };
 
-// Under an emulator, the emulator's own descriptors count against a limit
-// set for the program; the input's handling of a pipe that cannot be made
-// is tested there through its system-call seam instead.
-[[nodiscard]] bool descriptors_are_the_programs_own() {
-    return built::launcher.empty();
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool built_with_sanitizers = true;
+#else
+constexpr bool built_with_sanitizers = false;
+#endif
+
+// Why a descriptor limit set for the program does not limit the program
+// alone, or nothing where it does. An emulator's own descriptors count
+// against it, and so do the sanitizers', whose check of an object's type
+// makes a pipe. The input's handling of a pipe that cannot be made is
+// tested there through its system-call seam instead.
+[[nodiscard]] std::string_view others_under_the_descriptor_limit() {
+    if (!built::launcher.empty()) {
+        return "the emulator's own descriptors count against the limit";
+    }
+    if (built_with_sanitizers) {
+        return "the sanitizers' own descriptors count against the limit";
+    }
+    return "";
 }
 
 // The program's command, started with at most this many descriptors open,
@@ -303,8 +317,8 @@ TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
 // through: the program reads a byte at a time, and says that the byte after
 // the tenth number is lost with it.
 TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
-    if (!descriptors_are_the_programs_own()) {
-        GTEST_SKIP() << "the emulator's own descriptors count against the limit";
+    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     SharedStream stream{SharedStream::Kind::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest"};
     const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
@@ -318,8 +332,8 @@ TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
 // A pipe in packet mode drops what a read has no room for; with just the
 // two descriptors for a pipe of its own, the programs still leave the rest.
 TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
-    if (!descriptors_are_the_programs_own()) {
-        GTEST_SKIP() << "the emulator's own descriptors count against the limit";
+    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC | O_DIRECT), 0);
