@@ -6,6 +6,7 @@
 // change nothing; EIO must look like the end of the text where the bytes
 // shown so far end, with the errno kept.
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -146,8 +148,9 @@ void hold_failed_read_against_some_cut(std::string_view text, std::size_t start,
 
 }  // namespace
 
-// The first byte chooses the kind of input and whether the rest is left
-// after every read or only after the last; the second, how many fault bytes
+// The first byte chooses the kind of input, whether the rest is left after
+// every read or only after the last, and whether the reader is told how
+// many reads it makes; the second, how many fault bytes
 // follow, one per system call. The rest is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) {
@@ -156,6 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InputKind kind = kinds[data[0] % std::size(kinds)];
     // Byte by byte, leaving loses the byte put back, so it comes only at the end.
     const bool leave_after_each_read = (data[0] & 0x10U) != 0 && kind != InputKind::byte_by_byte;
+    // A reader told how many reads it makes before it leaves the rest has a
+    // pipe or socket take what they use before it reads it.
+    const bool told_the_reads = (data[0] & 0x20U) != 0 && !leave_after_each_read;
     const std::size_t fault_count = std::min<std::size_t>(data[1], size - 2);
     std::vector<Fault> faults;
     for (std::size_t index = 0; index < fault_count; ++index) {
@@ -168,9 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const DescriptorSource source{kind, text};
+    // The writer has finished, so EAGAIN comes only from the faults; on a
+    // blocking descriptor it would be a receive timeout, a read error.
+    require(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK) == 0);
     TestInput input{source.descriptor(), kind, faulty_calls()};
-    start_faults(kind, source.descriptor(), faults);
-    console::ValueReader reader{input};
+    start_faults(kind, source.descriptor(), faults, told_the_reads);
+    std::optional<console::ValueReader> told_or_not;
+    if (told_the_reads) {
+        told_or_not.emplace(input, read_limit);
+    } else {
+        told_or_not.emplace(input);
+    }
+    console::ValueReader& reader = *told_or_not;
     std::vector<Read> reads;
     // The read in which a failure came, if one did, or the number of reads
     // before a failure in leaving the rest.

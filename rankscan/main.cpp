@@ -9,7 +9,7 @@
 
 int main() {
     console::StandardInput standard_input{};
-    console::ValueReader input{standard_input};
+    console::ValueReader input{standard_input, rankscan::pass_count};
     const rankscan::Places places = rankscan::scan_top_three(input);
     // Before the first write: a program killed while writing still leaves
     // the rest of the input for the next reader.

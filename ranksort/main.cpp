@@ -11,7 +11,7 @@
 
 int main() {
     console::StandardInput standard_input{};
-    console::ValueReader input{standard_input};
+    console::ValueReader input{standard_input, ranksort::slot_count};
     ranksort::Slots slots = ranksort::read_slots(input);
     // Before the first write: a program killed while writing still leaves
     // the rest of the input for the next reader.

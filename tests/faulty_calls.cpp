@@ -17,10 +17,13 @@ struct Script {
     std::size_t next = 0;
     std::size_t taken = 0;  // bytes taken from a pipe or socket
     std::size_t shown = 0;
+    std::size_t shown_before_look = 0;
+    bool takes_before_showing = false;
     int calls = 0;
     int pipe_error = 0;  // what making a pipe fails with, if anything
     int takes = 0;
     int another_reader_at = 0;
+    std::size_t another_reader_took = 0;
 };
 
 Script script;
@@ -57,6 +60,7 @@ Script script;
 }
 
 void note_look(ssize_t count) {
+    script.shown_before_look = script.shown;
     if (count > 0) {
         script.shown = std::max(script.shown, script.taken + static_cast<std::size_t>(count));
     }
@@ -98,10 +102,14 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
 // input looked at, which Fault::would_block does not stand for.
 [[nodiscard]] Fault fault_of_a_take() {
     if (++script.takes == script.another_reader_at) {
+        script.another_reader_took = script.taken;
         char byte = 0;
         static_cast<void>(::read(script.descriptor, &byte, 1));
     }
     const Fault fault = next_fault();
+    if (fault == Fault::failure && script.takes_before_showing) {
+        script.shown = script.shown_before_look;
+    }
     return fault == Fault::would_block ? Fault::none : fault;
 }
 
@@ -155,12 +163,21 @@ constexpr console::SystemCalls calls{faulty_read,  faulty_tee, faulty_splice, fa
 
 }  // namespace
 
-void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults) {
-    script = Script{kind, descriptor, std::move(script_of_faults), 0, 0, 0, 0, 0, 0, 0};
+void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults,
+                  bool takes_before_showing) {
+    script = Script{};
+    script.kind = kind;
+    script.descriptor = descriptor;
+    script.faults = std::move(script_of_faults);
+    script.takes_before_showing = takes_before_showing;
 }
 
 void another_reader_before_take(int take) {
     script.another_reader_at = take;
+}
+
+std::size_t byte_another_reader_took() {
+    return script.another_reader_took;
 }
 
 int takes_made() {

@@ -22,8 +22,11 @@ enum class Fault : unsigned char {
 };
 
 // Starts a script for an input of this kind on this descriptor; after its
-// last fault, the calls run plainly.
-void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults);
+// last fault, the calls run plainly. Where takes_before_showing, what a
+// pipe or socket looked at is shown only once the take that follows it
+// went through, as for a reader told how many reads it makes.
+void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults,
+                  bool takes_before_showing = false);
 
 // From now until the next script, making a pipe fails with this errno.
 void fail_pipes(int error_number);
@@ -31,6 +34,9 @@ void fail_pipes(int error_number);
 // Before the take of this number (from 1), another reader takes one byte
 // of what the input looked at.
 void another_reader_before_take(int take);
+
+// Where in the stream the byte that the other reader took stood.
+[[nodiscard]] std::size_t byte_another_reader_took();
 
 // Takes from a pipe or socket (splice, or recv without MSG_PEEK) so far.
 [[nodiscard]] int takes_made();

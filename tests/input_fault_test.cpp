@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 
 namespace {
 
+using ::name_of;
 using console::InputKind;
 using console::ReadResult;
 using console::Value;
@@ -37,16 +39,31 @@ struct Reads {
     int error_number = 0;
 };
 
-[[nodiscard]] Reads read_with(console::Input& input) {
-    console::ValueReader reader{input};
+// A reader told how many reads it makes, as the programs' are, has a pipe
+// or socket take what the reads use before it reads it; one that is not
+// told has it taken afterwards.
+enum class Reader : bool { not_told, told_the_reads };
+constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
+
+[[nodiscard]] const char* name_of(Reader reader) {
+    return reader == Reader::told_the_reads ? "told the reads" : "not told the reads";
+}
+
+[[nodiscard]] Reads read_with(console::Input& input, Reader told = Reader::not_told) {
+    std::optional<console::ValueReader> reader;
+    if (told == Reader::told_the_reads) {
+        reader.emplace(input, read_count);
+    } else {
+        reader.emplace(input);
+    }
     Reads reads;
     for (int read = 0; read < read_count; ++read) {
         Value value = -99;
-        reads.results.push_back(reader.read(value));
+        reads.results.push_back(reader->read(value));
         reads.values.push_back(value);
     }
-    reader.leave_rest();
-    reads.error_number = reader.error_number();
+    reader->leave_rest();
+    reads.error_number = reader->error_number();
     return reads;
 }
 
@@ -61,12 +78,12 @@ struct Reads {
 
 // The stream's writer has finished, so a non-blocking descriptor never
 // finds it empty: EAGAIN comes only from the faults.
-[[nodiscard]] Reads faulty_reads(InputKind kind, std::vector<Fault> faults) {
+[[nodiscard]] Reads faulty_reads(InputKind kind, Reader reader, std::vector<Fault> faults) {
     const DescriptorSource source{kind, text};
     EXPECT_EQ(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK), 0);
     TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), std::move(faults));
-    Reads reads = read_with(input);
+    Reads reads = read_with(input, reader);
     reads.rest = source.rest();
     return reads;
 }
@@ -81,19 +98,21 @@ constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputK
 TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
     const Reads model = model_reads(text);
     for (const InputKind kind : kinds) {
-        for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
-            for (const std::size_t period : {1U, 2U, 3U}) {
-                SCOPED_TRACE(testing::Message()
-                             << name_of(kind) << ", fault " << static_cast<int>(fault) << " every "
-                             << period << " calls");
-                std::vector<Fault> faults(200, Fault::none);
-                for (std::size_t call = 0; call < faults.size(); call += period) {
-                    faults[call] = fault;
+        for (const Reader reader : both_readers) {
+            for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
+                for (const std::size_t period : {1U, 2U, 3U}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name_of(kind) << ", " << name_of(reader) << ", fault "
+                                 << static_cast<int>(fault) << " every " << period << " calls");
+                    std::vector<Fault> faults(200, Fault::none);
+                    for (std::size_t call = 0; call < faults.size(); call += period) {
+                        faults[call] = fault;
+                    }
+                    const Reads ours = faulty_reads(kind, reader, faults);
+                    expect_same_reads(ours, model);
+                    EXPECT_EQ(ours.rest, model.rest);
+                    EXPECT_EQ(ours.error_number, 0);
                 }
-                const Reads ours = faulty_reads(kind, faults);
-                expect_same_reads(ours, model);
-                EXPECT_EQ(ours.rest, model.rest);
-                EXPECT_EQ(ours.error_number, 0);
             }
         }
     }
@@ -102,25 +121,28 @@ TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
 // Short calls first, so that the failure falls at many places in the text.
 TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
     for (const InputKind kind : kinds) {
-        for (std::size_t short_calls = 0; short_calls < 40; ++short_calls) {
-            SCOPED_TRACE(testing::Message()
-                         << name_of(kind) << ", failure after " << short_calls << " short calls");
-            std::vector<Fault> faults(short_calls, Fault::short_call);
-            faults.push_back(Fault::failure);
-            const DescriptorSource source{kind, text};
-            TestInput input{source.descriptor(), kind, faulty_calls()};
-            start_faults(kind, source.descriptor(), faults);
-            const Reads ours = read_with(input);
-            const bool failed = calls_made() > static_cast<int>(short_calls);
-            expect_same_reads(ours, model_reads(text.substr(0, bytes_shown())));
-            EXPECT_EQ(ours.error_number, failed ? EIO : 0);
-            if (failed) {
-                const int calls_at_the_failure = calls_made();
-                console::ValueReader reader{input};
-                Value value = 0;
-                EXPECT_EQ(reader.read(value), ReadResult::ended);
-                reader.leave_rest();
-                EXPECT_EQ(calls_made(), calls_at_the_failure) << "the stream was touched again";
+        for (const Reader reader : both_readers) {
+            for (std::size_t short_calls = 0; short_calls < 40; ++short_calls) {
+                SCOPED_TRACE(testing::Message()
+                             << name_of(kind) << ", " << name_of(reader) << ", failure after "
+                             << short_calls << " short calls");
+                std::vector<Fault> faults(short_calls, Fault::short_call);
+                faults.push_back(Fault::failure);
+                const DescriptorSource source{kind, text};
+                TestInput input{source.descriptor(), kind, faulty_calls()};
+                start_faults(kind, source.descriptor(), faults, reader == Reader::told_the_reads);
+                const Reads ours = read_with(input, reader);
+                const bool failed = calls_made() > static_cast<int>(short_calls);
+                expect_same_reads(ours, model_reads(text.substr(0, bytes_shown())));
+                EXPECT_EQ(ours.error_number, failed ? EIO : 0);
+                if (failed) {
+                    const int calls_at_the_failure = calls_made();
+                    console::ValueReader later_reader{input};
+                    Value value = 0;
+                    EXPECT_EQ(later_reader.read(value), ReadResult::ended);
+                    later_reader.leave_rest();
+                    EXPECT_EQ(calls_made(), calls_at_the_failure) << "the stream was touched again";
+                }
             }
         }
     }
@@ -160,22 +182,55 @@ TEST(InputFaults, TimeoutOnABlockingDescriptorIsAReadError) {
 }
 
 // Another reader takes a byte between the look and the take, at every take
-// in turn, with short looks so that there are many: what the input took is
-// not what its reads counted, and it says so, without waiting for more.
-TEST(InputFaults, AnotherReaderBetweenLookAndTakeIsTold) {
+// in turn, with whole looks and with short looks, so that there are many.
+// A reader told its reads reads on from what its input did take: its reads
+// are those of the stream without that byte, and the rest is the stream's
+// rest after them, unless its take went past where its reads end, which it
+// tells. A reader that is not told has counted bytes that it then could not
+// take, and tells that.
+TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
-        for (int take = 1;; ++take) {
-            SCOPED_TRACE(testing::Message() << name_of(kind) << ", at take " << take);
-            const DescriptorSource source{kind, text};
-            TestInput input{source.descriptor(), kind, faulty_calls()};
-            start_faults(kind, source.descriptor(), std::vector<Fault>(200, Fault::short_call));
-            another_reader_before_take(take);
-            const Reads ours = read_with(input);
-            if (takes_made() < take) {
-                EXPECT_GT(take, 2) << "too few takes to try";
-                break;
+        for (const Reader reader : both_readers) {
+            for (const bool short_looks : {false, true}) {
+                int read_on = 0;
+                int told = 0;
+                for (int take = 1;; ++take) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name_of(kind) << ", " << name_of(reader)
+                                 << (short_looks ? ", short looks" : "") << ", at take " << take);
+                    const DescriptorSource source{kind, text};
+                    TestInput input{source.descriptor(), kind, faulty_calls()};
+                    start_faults(kind, source.descriptor(),
+                                 std::vector<Fault>(short_looks ? 200 : 0, Fault::short_call));
+                    another_reader_before_take(take);
+                    Reads ours = read_with(input, reader);
+                    if (takes_made() < take) {
+                        EXPECT_GT(take, short_looks ? 3 : 1) << "too few takes to try";
+                        break;
+                    }
+                    ours.rest = source.rest();
+                    if (reader == Reader::not_told) {
+                        EXPECT_EQ(ours.error_number, EBUSY);
+                        continue;
+                    }
+                    std::string without_the_byte{text};
+                    without_the_byte.erase(byte_another_reader_took(), 1);
+                    const Reads model = model_reads(without_the_byte);
+                    expect_same_reads(ours, model);
+                    if (ours.error_number == 0) {
+                        EXPECT_EQ(ours.rest, model.rest);
+                        ++read_on;
+                    } else {
+                        EXPECT_EQ(ours.error_number, EBUSY);
+                        EXPECT_LT(ours.rest.size(), model.rest.size());
+                        EXPECT_TRUE(model.rest.ends_with(ours.rest)) << "bytes read twice";
+                        ++told;
+                    }
+                }
+                if (reader == Reader::told_the_reads) {
+                    EXPECT_TRUE(short_looks ? read_on > 0 : told > 0);
+                }
             }
-            EXPECT_EQ(ours.error_number, EBUSY);
         }
     }
 }

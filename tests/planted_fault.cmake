@@ -6,6 +6,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${reader_source_f
 file(READ ${reader_source_file} reader_source)
 set(sign_taken [[
     if (is_sign(character)) {
+        place_ = Place::after_sign;
         character = input_.take_one();]])
 set(sign_put_back [[
     if (is_sign(character)) {
@@ -14,6 +15,7 @@ set(sign_put_back [[
             input_.put_back();
             return ReadResult::blocked;
         }
+        place_ = Place::after_sign;
         character = input_.take_one();]])
 string(REPLACE "${sign_taken}" "${sign_put_back}" faulty_source "${reader_source}")
 if(faulty_source STREQUAL reader_source)

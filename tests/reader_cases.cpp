@@ -51,7 +51,7 @@ std::span<const ReaderCase> reader_cases() {
         {"plus_after_blanks", "  +7", {{stored, 7, ""}}},
         {"minus_zero", "-0", {{stored, 0, ""}}},
         {"leading_zeros_are_decimal", "007 010", {{stored, 7, " 010"}, {stored, 10, ""}}},
-        {"minus_blank_loses_the_sign", "- 5", {{blocked, 0, " 5"}, {stored, 5, ""}}},
+        {"minus_blank_loses_the_sign", "- 5 6", {{blocked, 0, " 5 6"}, {stored, 5, " 6"}}},
         {"double_minus_loses_one", "--5", {{blocked, 0, "-5"}, {stored, -5, ""}}},
         {"plus_minus_loses_one", "+-5", {{blocked, 0, "-5"}, {stored, -5, ""}}},
         {"two_signs_at_the_end", "++", {{blocked, 0, "+"}, {ended, 0, ""}}},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -56,29 +57,50 @@ TEST_P(ReaderTable, ReadsStepByStepFromAStream) {
 }
 
 #if !defined(_WIN32)
+[[nodiscard]] bool looks_without_taking(console::InputKind kind) {
+    return kind == console::InputKind::pipe || kind == console::InputKind::stream_socket;
+}
+
 // The last read's rest is what the next reader of the descriptor gets.
+// A reader told how many reads it makes has a pipe or a socket give up
+// exactly what those reads use, before they use it: the rest is there
+// even before the reader leaves it.
 TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
     const ReaderCase& test_case = GetParam();
-    for (const console::InputKind kind :
-         {console::InputKind::seekable, console::InputKind::pipe, console::InputKind::stream_socket,
-          console::InputKind::byte_by_byte}) {
-        SCOPED_TRACE(name_of(kind));
-        const DescriptorSource source{kind, test_case.input};
-        TestInput input{source.descriptor(), kind};
-        console::ValueReader reader{input};
-        for (std::size_t index = 0; index < test_case.steps.size(); ++index) {
-            SCOPED_TRACE("read " + std::to_string(index + 1));
-            expect_read(reader, test_case.steps[index]);
-        }
-        reader.leave_rest();
-        EXPECT_EQ(reader.error_number(), 0);
-        const std::string_view expected_rest = test_case.steps.back().rest;
-        if (kind == console::InputKind::byte_by_byte && !expected_rest.empty() &&
-            test_case.steps.back().result != ReadResult::ended) {
-            // Without a look that takes nothing, the byte put back is gone.
-            EXPECT_EQ(source.rest(), expected_rest.substr(1));
-        } else {
-            EXPECT_EQ(source.rest(), expected_rest);
+    for (const bool told_the_reads : {false, true}) {
+        for (const console::InputKind kind :
+             {console::InputKind::seekable, console::InputKind::pipe,
+              console::InputKind::stream_socket, console::InputKind::byte_by_byte}) {
+            SCOPED_TRACE(testing::Message()
+                         << name_of(kind) << (told_the_reads ? ", told the reads" : ""));
+            const DescriptorSource source{kind, test_case.input};
+            TestInput input{source.descriptor(), kind};
+            std::optional<console::ValueReader> reader;
+            if (told_the_reads) {
+                reader.emplace(input, test_case.steps.size());
+            } else {
+                reader.emplace(input);
+            }
+            for (std::size_t index = 0; index < test_case.steps.size(); ++index) {
+                SCOPED_TRACE("read " + std::to_string(index + 1));
+                expect_read(*reader, test_case.steps[index]);
+            }
+            const std::string_view expected_rest = test_case.steps.back().rest;
+            if (told_the_reads && looks_without_taking(kind)) {
+                EXPECT_EQ(source.rest(), expected_rest) << "before the rest was left";
+                reader->leave_rest();
+                EXPECT_EQ(reader->error_number(), 0);
+                continue;
+            }
+            reader->leave_rest();
+            EXPECT_EQ(reader->error_number(), 0);
+            if (kind == console::InputKind::byte_by_byte && !expected_rest.empty() &&
+                test_case.steps.back().result != ReadResult::ended) {
+                // Without a look that takes nothing, the byte put back is gone.
+                EXPECT_EQ(source.rest(), expected_rest.substr(1));
+            } else {
+                EXPECT_EQ(source.rest(), expected_rest);
+            }
         }
     }
 }

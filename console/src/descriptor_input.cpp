@@ -154,9 +154,13 @@ DescriptorInput::~DescriptorInput() {
 std::span<const unsigned char> DescriptorInput::look() noexcept {
     switch (kind_) {
         case InputKind::pipe:
-            return take_looked(looked_count_) ? look_in_pipe() : std::span<const unsigned char>{};
+            // The reader used every byte shown: those it was not known to
+            // need are taken now.
+            return take_looked(taken_count_, shown_count_) ? look_in_pipe()
+                                                           : std::span<const unsigned char>{};
         case InputKind::stream_socket:
-            return take_looked(looked_count_) ? look_in_socket() : std::span<const unsigned char>{};
+            return take_looked(taken_count_, shown_count_) ? look_in_socket()
+                                                           : std::span<const unsigned char>{};
         case InputKind::byte_by_byte:
             return read_ahead(1);
         case InputKind::seekable:
@@ -166,14 +170,41 @@ std::span<const unsigned char> DescriptorInput::look() noexcept {
     return read_ahead(window_.size());
 }
 
+// A pipe or a socket gives up what the reader will use before it is shown.
+std::span<const unsigned char> DescriptorInput::claim(
+    std::span<const unsigned char> looked) noexcept {
+    if (kind_ != InputKind::pipe && kind_ != InputKind::stream_socket) {
+        return looked;  // read took it
+    }
+    const std::size_t needed = bytes_needed(looked);
+    const std::size_t taken = take_into_check(needed);
+    if (error_number() != 0) {
+        return {};
+    }
+    if (took_looked(0, taken, needed)) {
+        shown_count_ = looked.size();
+        taken_count_ = needed;
+        return looked;
+    }
+    // Another reader took some of it in between: what this one took is
+    // what it reads, all of it given up already.
+    shown_count_ = taken_count_ = taken;
+    return check_.first(taken);
+}
+
 void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
     switch (kind_) {
         case InputKind::pipe:
-            static_cast<void>(take_looked(used));
-            break;
         case InputKind::stream_socket:
-            static_cast<void>(take_looked(used));
-            restore_peek_offset();
+            if (used > taken_count_) {
+                static_cast<void>(take_looked(taken_count_, used));
+            } else if (used < taken_count_) {
+                note_failure(EBUSY);  // taken for the reads, and not used by them: lost
+            }
+            shown_count_ = taken_count_ = 0;
+            if (kind_ == InputKind::stream_socket) {
+                restore_peek_offset();
+            }
             break;
         case InputKind::seekable:
             if (unused != 0 &&
@@ -207,7 +238,6 @@ std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
             if (!copy_from_own_pipe(window_.data(), size)) {
                 return {};
             }
-            looked_count_ = size;
             return {window_.data(), size};
         }
         if (count == 0) {
@@ -236,8 +266,7 @@ std::span<const unsigned char> DescriptorInput::look_in_socket() noexcept {
     for (;;) {
         const ssize_t count = calls_.recv(descriptor_, window_.data(), window_.size(), MSG_PEEK);
         if (count >= 0) {
-            looked_count_ = static_cast<std::size_t>(count);
-            return {window_.data(), looked_count_};
+            return {window_.data(), static_cast<std::size_t>(count)};
         }
         if (!may_retry(POLLIN)) {
             return {};
@@ -290,23 +319,29 @@ std::span<const unsigned char> DescriptorInput::read_direct() noexcept {
     }
 }
 
-// Takes from the stream the first count bytes looked at, and holds what it
-// took against them: another reader of the stream may have taken some in
-// between, and then the bytes counted are not the bytes taken.
-bool DescriptorInput::take_looked(std::size_t count) noexcept {
-    looked_count_ = 0;
-    if (count == 0) {
+// Takes from the stream the bytes looked at from from to to, and holds
+// what it took against them: another reader of the stream may have taken
+// some in between, and then the bytes counted are not the bytes taken.
+bool DescriptorInput::take_looked(std::size_t from, std::size_t to) noexcept {
+    if (from >= to) {
         return true;
     }
-    const std::size_t taken = take_into_check(count);
+    const std::size_t taken = take_into_check(to - from);
     if (error_number() != 0) {
         return false;
     }
-    if (taken != count || std::memcmp(check_.data(), window_.data(), count) != 0) {
+    if (!took_looked(from, taken, to - from)) {
         note_failure(EBUSY);
         return false;
     }
     return true;
+}
+
+// Whether the taken bytes, now first in check_, are the count bytes
+// looked at from from on.
+bool DescriptorInput::took_looked(std::size_t from, std::size_t taken,
+                                  std::size_t count) const noexcept {
+    return taken == count && std::memcmp(check_.data(), window_.data() + from, count) == 0;
 }
 
 // As many of count bytes as the stream holds now, up to count.

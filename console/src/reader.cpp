@@ -38,6 +38,51 @@ constexpr bool scan_in_place = true;
     return character == '+' || character == '-';
 }
 
+// The byte classes again, in byte arithmetic, for tests of whole blocks
+// that the compiler makes on many bytes at a time.
+[[nodiscard]] constexpr bool in_range(unsigned char byte, unsigned char first,
+                                      unsigned char count) noexcept {
+    return static_cast<unsigned char>(byte - first) < count;
+}
+
+[[nodiscard]] constexpr bool is_digit_byte(unsigned char byte) noexcept {
+    return in_range(byte, '0', 10);
+}
+
+[[nodiscard]] constexpr bool is_white_space_byte(unsigned char byte) noexcept {
+    return byte == ' ' || in_range(byte, '\t', 5);
+}
+
+constexpr std::size_t block_size = 64;
+
+template <bool (*passes)(unsigned char) noexcept>
+[[nodiscard]] bool all_pass(std::span<const unsigned char, block_size> block) noexcept {
+    unsigned char failures = 0;
+    for (const unsigned char byte : block) {
+        failures |= static_cast<unsigned char>(!passes(byte));
+    }
+    return failures == 0;
+}
+
+// Where the run of bytes that pass, from from on, ends: a long run is
+// tested a block at a time, with no branch per byte.
+template <bool (*passes)(unsigned char) noexcept>
+[[nodiscard]] std::size_t end_of_run(std::span<const unsigned char> bytes,
+                                     std::size_t from) noexcept {
+    while (bytes.size() - from >= block_size &&
+           all_pass<passes>(bytes.subspan(from).first<block_size>())) {
+        from += block_size;
+    }
+    const auto run = bytes.subspan(from);
+    return from +
+           static_cast<std::size_t>(std::find_if_not(run.begin(), run.end(), passes) - run.begin());
+}
+
+// What numbers and the white space between them are made of.
+[[nodiscard]] constexpr bool is_number_character(int character) noexcept {
+    return is_digit(character) || is_white_space(character) || is_sign(character);
+}
+
 // The magnitudes are kept unsigned so that the most negative Value, whose
 // magnitude no Value can hold, needs no special case.
 constexpr std::uint32_t highest_magnitude = static_cast<std::uint32_t>(highest_value);
@@ -66,6 +111,13 @@ constexpr std::uint32_t lowest_magnitude = highest_magnitude + 1U;
 }  // namespace
 
 ReadResult ValueReader::read(Value& destination) noexcept {
+    const ReadResult result = read_number(destination);
+    reads_left_ -= reads_left_ != 0 ? 1U : 0U;
+    place_ = Place::before_number;
+    return result;
+}
+
+ReadResult ValueReader::read_number(Value& destination) noexcept {
     if (input_.has_ended()) {
         return ReadResult::ended;
     }
@@ -75,6 +127,7 @@ ReadResult ValueReader::read(Value& destination) noexcept {
     }
     const bool negative = character == '-';
     if (is_sign(character)) {
+        place_ = Place::after_sign;
         character = input_.take_one();
         if (character == EOF) {
             return ReadResult::ended;
@@ -105,6 +158,7 @@ int ValueReader::skip_white_space() noexcept {
 }
 
 std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noexcept {
+    place_ = Place::in_digits;
     std::uint32_t magnitude = append_digit(0, first_digit, limit);
     for (;;) {
         const auto bytes = window_of(input_);
@@ -127,6 +181,41 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
         }
         magnitude = append_digit(magnitude, character, limit);
     }
+}
+
+// The reads left, run over the bytes from where the one under way stands,
+// end at the character after their last number, or at a character that no
+// read can take, which blocks every read after it.
+std::size_t ValueReader::bytes_needed(std::span<const unsigned char> bytes) const noexcept {
+    std::size_t reads = reads_left_;
+    if (reads > bytes.size()) {
+        // Every read after the first uses at least one byte, so not all of
+        // them end here: only a character that blocks can stop them.
+        return static_cast<std::size_t>(
+            std::find_if_not(bytes.begin(), bytes.end(), is_number_character) - bytes.begin());
+    }
+    Place place = place_;
+    std::size_t next = 0;
+    while (reads != 0 && next != bytes.size()) {
+        const int character = bytes[next];
+        if (is_digit(character)) {
+            place = Place::in_digits;
+            next = end_of_run<is_digit_byte>(bytes, next);
+        } else if (place != Place::before_number) {
+            // The read ends here, on a number or on a sign alone, and the
+            // next read starts at this character.
+            --reads;
+            place = Place::before_number;
+        } else if (is_white_space(character)) {
+            next = end_of_run<is_white_space_byte>(bytes, next);
+        } else if (is_sign(character)) {
+            place = Place::after_sign;
+            ++next;
+        } else {
+            break;
+        }
+    }
+    return next;
 }
 
 void ValueReader::put_back(int character) noexcept {

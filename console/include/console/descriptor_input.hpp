@@ -52,10 +52,16 @@ struct SystemCalls {
 // a line per read, which is the reader's. Where the descriptor is
 // non-blocking, the input waits for it as a blocking one would.
 //
+// Served a Demand, a pipe or a stream socket gives up what the reader will
+// use before the reader sees it, so that what the reader counts are bytes
+// that it took itself: where another reader took some of what this one
+// looked at, this one reads on from what it did take.
+//
 // Where the rest cannot be left, the input says so rather than lose it in
 // silence: its error is then why. That is where a pipe cannot be looked at
 // (no descriptor or pipe memory to spare for a pipe of its own, no tee(2)),
-// and where another reader of the stream took what this one looked at.
+// and where another reader took bytes that this one had already counted,
+// or left it bytes that its reads did not use.
 class DescriptorInput : public Input {
   public:
     DescriptorInput(int descriptor, InputKind kind, std::span<unsigned char> storage,
@@ -77,6 +83,8 @@ class DescriptorInput : public Input {
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override;
+    [[nodiscard]] std::span<const unsigned char> claim(
+        std::span<const unsigned char> looked) noexcept override;
     void leave(std::size_t used, std::size_t unused) noexcept override;
 
     [[nodiscard]] std::span<const unsigned char> look_in_pipe() noexcept;
@@ -84,7 +92,9 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
     [[nodiscard]] std::span<const unsigned char> read_direct() noexcept;
     [[nodiscard]] std::span<const unsigned char> read_without_looking(int why) noexcept;
-    [[nodiscard]] bool take_looked(std::size_t count) noexcept;
+    [[nodiscard]] bool take_looked(std::size_t from, std::size_t to) noexcept;
+    [[nodiscard]] bool took_looked(std::size_t from, std::size_t taken,
+                                   std::size_t count) const noexcept;
     [[nodiscard]] std::size_t take_into_check(std::size_t count) noexcept;
     [[nodiscard]] ssize_t take_some(unsigned char* into, std::size_t size) noexcept;
     [[nodiscard]] bool copy_from_own_pipe(unsigned char* into, std::size_t size) noexcept;
@@ -97,8 +107,9 @@ class DescriptorInput : public Input {
     InputKind kind_;
     const SystemCalls& calls_;
     std::span<unsigned char> window_;
-    std::span<unsigned char> check_;  // what a take took, to hold against what was looked at
-    std::size_t looked_count_ = 0;    // bytes looked at, through tee or a peek, and not yet taken
+    std::span<unsigned char> check_;       // what a take took, to hold against what was looked at
+    std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look
+    std::size_t taken_count_ = 0;          // how many of them the stream has given up
     std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken
     int cannot_leave_ = 0;        // where bytes read are lost when unused: the errno of why
     int found_peek_offset_ = -1;  // a socket's SO_PEEK_OFF as found

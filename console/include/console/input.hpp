@@ -7,6 +7,23 @@
 
 namespace console {
 
+// What a reader will use of bytes that it has not yet seen: the first
+// bytes_needed of them. An input whose stream can be looked at without
+// taking asks it, to take those bytes before the reader sees them.
+class Demand {
+  public:
+    [[nodiscard]] virtual std::size_t bytes_needed(
+        std::span<const unsigned char> bytes) const noexcept = 0;
+
+  protected:
+    Demand() = default;
+    Demand(const Demand&) = default;
+    Demand& operator=(const Demand&) = default;
+    Demand(Demand&&) = default;
+    Demand& operator=(Demand&&) = default;
+    ~Demand() = default;
+};
+
 // A stream of input bytes as a reader sees it: a window of bytes looked at
 // and not yet taken, which the reader may scan in place, and a way to look
 // further. What the reader has not taken can be left for whoever reads the
@@ -47,6 +64,11 @@ class Input {
     // later take looks again.
     void leave_rest() noexcept;
 
+    // What the reader will use of each look, until it says no more with
+    // nullptr. Without it, an input takes what the reader used only when
+    // it looks further or leaves the rest.
+    void serve(const Demand* demand) noexcept { demand_ = demand; }
+
   protected:
     Input() = default;
     ~Input() = default;
@@ -55,9 +77,23 @@ class Input {
     // returns the bytes; nothing once the stream has ended or failed.
     [[nodiscard]] virtual std::span<const unsigned char> look() noexcept = 0;
 
-    // The stream's part in leave_rest: of the bytes that the last look
-    // returned, the first used were taken and the unused rest were not.
+    // The stream's part after a look and before the reader sees what it
+    // found: the bytes to show, which a stream that looks without taking
+    // may take first. They may be other than those looked at, where
+    // another reader took some in between; none, to look again.
+    [[nodiscard]] virtual std::span<const unsigned char> claim(
+        std::span<const unsigned char> looked) noexcept {
+        return looked;
+    }
+
+    // The stream's part in leave_rest: of the bytes that the last claim
+    // showed, the first used were taken and the unused rest were not.
     virtual void leave(std::size_t used, std::size_t unused) noexcept = 0;
+
+    // How many of the bytes the reader will use; 0 where it does not say.
+    [[nodiscard]] std::size_t bytes_needed(std::span<const unsigned char> bytes) const noexcept {
+        return demand_ != nullptr ? demand_->bytes_needed(bytes) : 0;
+    }
 
     // Keeps the errno of the first failure; 0 stands for an unknown one.
     void note_failure(int error_number) noexcept {
@@ -69,7 +105,8 @@ class Input {
   private:
     [[nodiscard]] bool look_further() noexcept;
 
-    const unsigned char* looked_ = nullptr;  // where the last look began
+    const Demand* demand_ = nullptr;
+    const unsigned char* shown_ = nullptr;  // where the bytes shown last began
     const unsigned char* next_ = nullptr;
     const unsigned char* end_ = nullptr;
     bool ended_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "console/input.hpp"
 #include "console/value.hpp"
@@ -23,9 +25,25 @@ enum class ReadResult : int {
 // - once the input has ended or failed, no later read touches it.
 // A read takes what it consumes and puts back at most the one character
 // after it, which leave_rest then leaves for whoever reads the stream next.
-class ValueReader {
+//
+// A reader told how many reads it will make before it leaves the rest
+// tells its input, at each look, how many of the bytes found those reads
+// will use; the input can then take them from the stream before they are
+// read. Left earlier, the rest is short of what was taken for the reads
+// not made, and the input says so.
+class ValueReader final : private Demand {
   public:
     explicit ValueReader(Input& input) noexcept : input_{input} {}
+    ValueReader(Input& input, std::size_t read_count) noexcept
+        : input_{input}, reads_left_{read_count} {
+        input_.serve(this);
+    }
+    ~ValueReader() { input_.serve(nullptr); }
+
+    ValueReader(const ValueReader&) = delete;
+    ValueReader& operator=(const ValueReader&) = delete;
+    ValueReader(ValueReader&&) = delete;
+    ValueReader& operator=(ValueReader&&) = delete;
 
     // Stores into destination only when the result is ReadResult::stored.
     // Callers that only need the Value may ignore the result: a read that
@@ -40,6 +58,12 @@ class ValueReader {
     [[nodiscard]] int error_number() const noexcept { return input_.error_number(); }
 
   private:
+    // Where a read stands when its input looks further.
+    enum class Place : unsigned char { before_number, after_sign, in_digits };
+
+    [[nodiscard]] std::size_t bytes_needed(
+        std::span<const unsigned char> bytes) const noexcept override;
+    [[nodiscard]] ReadResult read_number(Value& destination) noexcept;
     [[nodiscard]] int skip_white_space() noexcept;
     // Takes the digits after the first and leaves the character after them
     // unread; returns the magnitude they spell, or limit if that is less.
@@ -47,6 +71,8 @@ class ValueReader {
     void put_back(int character) noexcept;
 
     Input& input_;
+    std::size_t reads_left_ = 0;  // counting the one under way
+    Place place_ = Place::before_number;
 };
 
 }  // namespace console
