@@ -1,7 +1,8 @@
 // The reader on standard input's path, the descriptor input, from a file and
 // through a pipe: leaving what it does not use for the next reader (a pipe
-// looked at through tee and taken as used; a file read ahead and the offset
-// set back) against reading the same stream freely ahead, which leaves
+// looked at through tee, and taken as used or, by a reader told how many
+// reads it makes, before it is used; a file read ahead and the offset set
+// back) against reading the same stream freely ahead, which leaves
 // nothing; and the C library's fscanf("%d") on the same file. Data sets: ten
 // numbers, a million numbers, 100 MB of digits (one number) and 100 MB of
 // white space. Throughput is reported in bytes per second.
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -83,15 +85,34 @@ const char* file_of(int which) {
     return paths[index];
 }
 
-void read_all(int descriptor, console::InputKind kind) {
+// How the reads leave the rest: range(1) of each benchmark.
+enum Leaving : std::int64_t {
+    reading_freely = 0,
+    taken_as_used = 1,
+    // Told how many reads it makes, as the programs' readers are: one per
+    // number, and every look is run over to find where the reads end.
+    taken_before_use = 2,
+};
+
+[[nodiscard]] std::size_t numbers_in(int which) {
+    constexpr std::array<std::size_t, 4> counts{10, 1000000, 1, 0};
+    return counts[static_cast<std::size_t>(which)];
+}
+
+void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int which) {
     static std::array<unsigned char, console::DescriptorInput::storage_size> storage;
     console::DescriptorInput input{descriptor, kind, storage};
-    console::ValueReader reader{input};
+    std::optional<console::ValueReader> reader;
+    if (leaving == taken_before_use) {
+        reader.emplace(input, numbers_in(which));
+    } else {
+        reader.emplace(input);
+    }
     console::Value value = 0;
-    while (reader.read(value) == console::ReadResult::stored) {
+    while (reader->read(value) == console::ReadResult::stored) {
         benchmark::DoNotOptimize(value);
     }
-    reader.leave_rest();
+    reader->leave_rest();
 }
 
 // range(0): the data set; range(1): 1 to leave the rest, 0 to read freely.
@@ -103,7 +124,7 @@ void from_a_file(benchmark::State& state) {
     for (auto _ : state) {
         const int file = ::open(path, O_RDONLY | O_CLOEXEC);
         require(file >= 0);
-        read_all(file, kind);
+        read_all(file, kind, state.range(1), which);
         static_cast<void>(::close(file));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -111,10 +132,12 @@ void from_a_file(benchmark::State& state) {
 }
 
 // A thread writes the data set into the pipe as fast as it is read.
+// range(1): a Leaving.
 void through_a_pipe(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string& text = data_set(which);
-    const auto kind = state.range(1) != 0 ? console::InputKind::pipe : console::InputKind::other;
+    const auto kind =
+        state.range(1) != reading_freely ? console::InputKind::pipe : console::InputKind::other;
     for (auto _ : state) {
         int ends[2] = {-1, -1};
         require(::pipe2(ends, O_CLOEXEC) == 0);
@@ -122,7 +145,7 @@ void through_a_pipe(benchmark::State& state) {
             write_all(write_end, text);
             static_cast<void>(::close(write_end));
         }};
-        read_all(ends[0], kind);
+        read_all(ends[0], kind, state.range(1), which);
         // Whatever the reads left, so that the writer can finish.
         char rest[4096];
         while (::read(ends[0], rest, sizeof rest) > 0) {
@@ -161,7 +184,9 @@ void every_set(benchmark::internal::Benchmark* benchmark) {
 void numbers_and_digits(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"set", "leave"})->Unit(benchmark::kMillisecond);
     for (int which = 1; which <= 2; ++which) {
-        benchmark->Args({which, 1})->Args({which, 0});
+        benchmark->Args({which, taken_before_use})
+            ->Args({which, taken_as_used})
+            ->Args({which, reading_freely});
     }
 }
 
