@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace console {
@@ -289,23 +290,31 @@ std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noe
     }
 }
 
-// A file opened with O_DIRECT reads whole blocks from a block's start, and
-// the offset may stand anywhere, where the last reader left it: the read
-// begins at the block that holds the offset, and the window at the offset.
+// A file opened with O_DIRECT reads whole blocks from a block's start into
+// aligned storage, and the offset may stand anywhere, where the last reader
+// left it: the read begins at the block that holds the offset, and the
+// window at the offset. A file takes nothing into check_, so the storage as
+// a whole has room for a window aligned as it must be: storage aligned by
+// the program itself would cost every start a page of its own.
 std::span<const unsigned char> DescriptorInput::read_direct() noexcept {
+    // std::align's header is more of the C++ library than musl builds take.
+    const auto address =
+        reinterpret_cast<std::uintptr_t>(storage_.data());  // NOLINT(*-reinterpret-cast)
+    const std::size_t padding = (direct_alignment - address % direct_alignment) % direct_alignment;
+    const std::span<unsigned char> blocks = storage_.subspan(padding, window_size);
     const off_t offset = calls_.lseek(descriptor_, 0, SEEK_CUR);
-    const off_t start = offset - offset % static_cast<off_t>(storage_alignment);
+    const off_t start = offset - offset % static_cast<off_t>(direct_alignment);
     if (offset < 0 || calls_.lseek(descriptor_, start, SEEK_SET) < 0) {
         note_failure(errno);
         return {};
     }
     const auto skipped = static_cast<std::size_t>(offset - start);
     for (;;) {
-        const ssize_t count = calls_.read(descriptor_, window_.data(), window_.size());
+        const ssize_t count = calls_.read(descriptor_, blocks.data(), blocks.size());
         if (count >= 0) {
             const auto size = static_cast<std::size_t>(count);
             if (size > skipped) {
-                return window_.subspan(skipped, size - skipped);
+                return blocks.subspan(skipped, size - skipped);
             }
             // Nothing at or after the offset: it goes back where it stood.
             if (calls_.lseek(descriptor_, offset, SEEK_SET) < 0) {

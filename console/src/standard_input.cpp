@@ -6,8 +6,7 @@
 namespace console {
 namespace {
 
-alignas(DescriptorInput::storage_alignment)
-    std::array<unsigned char, DescriptorInput::storage_size> standard_input_storage;
+std::array<unsigned char, DescriptorInput::storage_size> standard_input_storage;
 
 }  // namespace
 

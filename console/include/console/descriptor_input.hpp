@@ -69,17 +69,18 @@ class DescriptorInput : public Input {
         : descriptor_{descriptor},
           kind_{kind},
           calls_{calls},
-          window_{storage.first(window_size)},
-          check_{storage.subspan(window_size, window_size)} {}
+          storage_{storage.first(storage_size)},
+          window_{storage_.first(window_size)},
+          check_{storage_.subspan(window_size)} {}
     ~DescriptorInput();
 
     // What a pipe holds by default, and so the most that one look at it
     // can see.
     static constexpr std::size_t window_size = 65536;
     static constexpr std::size_t storage_size = 2 * window_size;
-    // Storage aligned so, and reads of whole windows, are what a file
-    // opened with O_DIRECT asks for.
-    static constexpr std::size_t storage_alignment = 4096;
+    // What a file opened with O_DIRECT asks of the storage it reads into,
+    // and of where its reads begin.
+    static constexpr std::size_t direct_alignment = 4096;
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override;
@@ -106,6 +107,7 @@ class DescriptorInput : public Input {
     int descriptor_;
     InputKind kind_;
     const SystemCalls& calls_;
+    std::span<unsigned char> storage_;
     std::span<unsigned char> window_;
     std::span<unsigned char> check_;       // what a take took, to hold against what was looked at
     std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look
