@@ -9,22 +9,6 @@
 namespace console {
 namespace {
 
-// The portable build takes every byte through take_one, as an input that
-// hands out one character at a time makes it do; the window scans below
-// are then never entered.
-#if defined(RANKS_PORTABLE_READER)
-constexpr bool scan_in_place = false;
-#else
-constexpr bool scan_in_place = true;
-#endif
-
-[[nodiscard]] std::span<const unsigned char> window_of(const Input& input) noexcept {
-    if constexpr (scan_in_place) {
-        return input.window();
-    }
-    return {};
-}
-
 // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
 [[nodiscard]] constexpr bool is_white_space(int character) noexcept {
     return character == ' ' || (character >= '\t' && character <= '\r');
@@ -147,7 +131,7 @@ ReadResult ValueReader::read_number(Value& destination) noexcept {
 // take_one is needed only where the window runs out.
 int ValueReader::skip_white_space() noexcept {
     for (;;) {
-        const auto bytes = window_of(input_);
+        const auto bytes = input_.window();
         const auto stop = std::find_if_not(bytes.begin(), bytes.end(), is_white_space);
         input_.take(static_cast<std::size_t>(stop - bytes.begin()));
         const int character = input_.take_one();
@@ -161,7 +145,7 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
     place_ = Place::in_digits;
     std::uint32_t magnitude = append_digit(0, first_digit, limit);
     for (;;) {
-        const auto bytes = window_of(input_);
+        const auto bytes = input_.window();
         auto next = bytes.begin();
         for (; next != bytes.end() && is_digit(*next) && magnitude != limit; ++next) {
             magnitude = append_digit(magnitude, *next, limit);
