@@ -9,14 +9,14 @@
 
 int main() {
     console::StandardInput standard_input{};
-    console::ValueReader input{standard_input, rankscan::pass_count};
-    const rankscan::Places places = rankscan::scan_top_three(input);
+    console::ValueReader numbers{standard_input, rankscan::pass_count};
+    const rankscan::Places places = rankscan::scan_top_three(numbers);
     // Before the first write: a program killed while writing still leaves
     // the rest of the input for the next reader.
-    input.leave_rest();
+    numbers.leave_rest();
 
     console::StandardOutput standard_output{};
-    console::ReportWriter output{standard_output};
-    output.write_lines(places.first, places.second, places.third);
-    return console::finish_run("rankscan", input, output);
+    console::ReportWriter report{standard_output};
+    report.write_lines(places.first, places.second, places.third);
+    return console::finish_run("rankscan", numbers, report);
 }

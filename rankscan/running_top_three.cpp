@@ -19,12 +19,12 @@ void carry_down(Places& places, console::Value& candidate) noexcept {
     exchange_if_less(places.third, candidate);
 }
 
-Places scan_top_three(console::ValueReader& input) noexcept {
+Places scan_top_three(console::ValueReader& numbers) noexcept {
     Places places;
     console::Value candidate = 0;
     std::int32_t count = 0;
     do {
-        input.read(candidate);
+        numbers.read(candidate);
         carry_down(places, candidate);
         ++count;
     } while (count < pass_count);

@@ -25,6 +25,6 @@ void carry_down(Places& places, console::Value& candidate) noexcept;
 // Makes ten reads and one pass after each. A read that stores nothing leaves
 // candidate as the previous pass did (at most third, so no place changes);
 // before the first read it holds 0, which changes no place either.
-[[nodiscard]] Places scan_top_three(console::ValueReader& input) noexcept;
+[[nodiscard]] Places scan_top_three(console::ValueReader& numbers) noexcept;
 
 }  // namespace rankscan

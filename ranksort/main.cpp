@@ -11,18 +11,18 @@
 
 int main() {
     console::StandardInput standard_input{};
-    console::ValueReader input{standard_input, ranksort::slot_count};
-    ranksort::Slots slots = ranksort::read_slots(input);
+    console::ValueReader numbers{standard_input, ranksort::slot_count};
+    ranksort::Slots slots = ranksort::read_slots(numbers);
     // Before the first write: a program killed while writing still leaves
     // the rest of the input for the next reader.
-    input.leave_rest();
+    numbers.leave_rest();
 
     ranksort::sort_descending(slots);
 
     console::StandardOutput standard_output{};
-    console::ReportWriter output{standard_output};
+    console::ReportWriter report{standard_output};
     for (std::size_t slot = 0; slot < ranksort::reported_count; ++slot) {
-        output.write_line(slots[slot]);
+        report.write_line(slots[slot]);
     }
-    return console::finish_run("ranksort", input, output);
+    return console::finish_run("ranksort", numbers, report);
 }

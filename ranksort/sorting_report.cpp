@@ -11,11 +11,11 @@ int compare_descending(const void* first, const void* second) noexcept {
            static_cast<int>(second_value < first_value);
 }
 
-Slots read_slots(console::ValueReader& input) noexcept {
+Slots read_slots(console::ValueReader& numbers) noexcept {
     Slots slots{};
     slots.fill(console::lowest_value);
     for (console::Value& slot : slots) {
-        input.read(slot);
+        numbers.read(slot);
     }
     return slots;
 }

@@ -20,7 +20,7 @@ using Slots = std::array<console::Value, slot_count>;
 
 // Makes one read into each slot in turn. A slot whose read stores nothing
 // keeps the lowest Value, which outranks no Value that was read.
-[[nodiscard]] Slots read_slots(console::ValueReader& input) noexcept;
+[[nodiscard]] Slots read_slots(console::ValueReader& numbers) noexcept;
 
 void sort_descending(Slots& slots) noexcept;
 

@@ -14,16 +14,16 @@ void tell_error(const char* program, const char* what, int error_number) noexcep
 
 }  // namespace
 
-int finish_run(const char* program, const ValueReader& input, ReportWriter& output) noexcept {
+int finish_run(const char* program, const ValueReader& numbers, ReportWriter& report) noexcept {
     // The input stays open: no failure to store anything can hide in its close.
-    output.close();
+    report.close();
     // A read error comes first in time, and one line tells the whole story.
-    if (input.error_number() != 0) {
-        tell_error(program, "read", input.error_number());
+    if (numbers.error_number() != 0) {
+        tell_error(program, "read", numbers.error_number());
         return EXIT_FAILURE;
     }
-    if (output.error_number() != 0) {
-        tell_error(program, "write", output.error_number());
+    if (report.error_number() != 0) {
+        tell_error(program, "write", report.error_number());
         return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;

@@ -11,7 +11,7 @@ namespace console {
 // "PROGRAM: write error: REASON", and makes the status EXIT_FAILURE;
 // otherwise the status is EXIT_SUCCESS. Input that merely ended early, or
 // held something other than numbers, is no error.
-[[nodiscard]] int finish_run(const char* program, const ValueReader& input,
-                             ReportWriter& output) noexcept;
+[[nodiscard]] int finish_run(const char* program, const ValueReader& numbers,
+                             ReportWriter& report) noexcept;
 
 }  // namespace console
