@@ -285,6 +285,21 @@ TEST_P(NextReader, TerminalKeepsTheLinesAfterTheTenthNumber) {
     EXPECT_EQ(read_for(terminal.program_end(), 100ms), "12 13\n");
 }
 
+// Arguments are ignored, --help too: at a terminal the program waits for
+// its numbers as in any run, and Ctrl-D at the start of a line ends them.
+TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
+    PseudoTerminal terminal;
+    write_all(terminal.terminal_end(), "\x04");
+    const Outcome outcome =
+        run(command(program(), {"--help"}), "", {.input = Stream::from(terminal.program_end())});
+    EXPECT_EQ(outcome.output, program().report_of_nothing);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.exit_status(), 0);
+}
+
 // A datagram is read whole: the rest of the one that holds the tenth number
 // goes with it, and the next one is left. Where the tenth number ends its
 // datagram, the next one shows whether it goes on, and goes with it.

@@ -157,10 +157,8 @@ TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
     EXPECT_EQ(outcome.error, error_line("write", EPIPE));
 }
 
-// A terminal that has hung up fails every write. The output is
-// line-buffered there, so each failed line is dropped as it fails and the
-// flush at the end has nothing left to fail on: only the result of each
-// write shows the error.
+// A terminal that has hung up fails every write: the Report's write, not
+// the close, shows the error.
 TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
@@ -173,10 +171,10 @@ TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
     EXPECT_EQ(outcome.error, error_line("write", EIO));
 }
 
-// At a terminal the output is line-buffered, so anything the program wrote
-// early would go out at once. The tenth number changes the Report, and the
-// whole output is read until the program ends: a program that wrote after
-// nine numbers shows it, however late its output came.
+// At a terminal, anything the program wrote early would be there to read
+// at once. The tenth number changes the Report, and the whole output is
+// read until the program ends: a program that wrote after nine numbers
+// shows it, however late its output came.
 TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;

@@ -35,7 +35,7 @@ for program in ranksort rankscan; do
     [ "$report" = $'99\n17\n8' ] || fail "$program wrote: $report"
 done
 
-# The README says that musl's static start leaves RELRO writable, where the
+# PACKAGING.md says that musl's static start leaves RELRO writable, where the
 # GNU C library's makes it read-only: a program that writes there must run
 # to its end when built for musl, and be stopped when built for glibc.
 probe="$work/probe"
@@ -49,7 +49,7 @@ gcc -specs=/usr/lib/x86_64-linux-musl/musl-gcc.specs -specs="$build/musl-static-
 musl_description=$(file -b "$probe/musl")
 [[ $musl_description == *"static-pie linked"* ]] || fail "the RELRO probe is no static PIE: $musl_description"
 gcc -static-pie -fPIE -Wl,-z,relro,-z,now "$probe/relro.c" -o "$probe/glibc"
-"$probe/musl" || fail "musl's static start now protects RELRO: the README's table says it does not"
+"$probe/musl" || fail "musl's static start now protects RELRO: PACKAGING.md's table says it does not"
 ! ("$probe/glibc") 2>/dev/null || fail "the GNU C library's static start left RELRO writable"
 
 tar_gz="$build/ranks-$version-Linux-x86_64-musl.tar.gz"
