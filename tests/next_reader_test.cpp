@@ -182,14 +182,18 @@ constexpr bool built_with_sanitizers = false;
 // The program's command, started with at most this many descriptors open,
 // and none but the standard ones: a test runner may leave others to its
 // children.
+[[nodiscard]] std::vector<std::string> after_shell_steps(const std::string& steps,
+                                                         std::vector<std::string> words) {
+    const std::string closed_above_standard = "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-";
+    words.insert(words.begin(),
+                 {"/bin/sh", "-c",
+                  "exec " + closed_above_standard + " && " + steps + " && exec \"$@\"", "sh"});
+    return words;
+}
+
 [[nodiscard]] std::vector<std::string> with_descriptor_limit(int limit,
                                                              std::vector<std::string> words) {
-    const std::string closed_above_standard = "3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-";
-    words.insert(words.begin(), {"/bin/sh", "-c",
-                                 "exec " + closed_above_standard + " && ulimit -n " +
-                                     std::to_string(limit) + " && exec \"$@\"",
-                                 "sh"});
-    return words;
+    return after_shell_steps("ulimit -n " + std::to_string(limit), std::move(words));
 }
 
 [[nodiscard]] std::string read_error_line(const Program& program, int error_number) {
@@ -305,15 +309,23 @@ TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
 // datagram, the next one shows whether it goes on, and goes with it.
 TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
     struct Row {
-        std::array<std::string_view, 3> datagrams;
+        std::array<std::string, 3> datagrams;
         std::string_view report;
     };
+    // Datagrams as large as the window, and larger than half of it, keep
+    // their tails, where the numbers are.
+    const auto padded = [](std::size_t size, std::string_view numbers) {
+        return std::string(size - numbers.size(), ' ') + std::string{numbers};
+    };
+    const std::string ten_numbers = "1 2 3 4 5 6 7 8 9 10\n";
     for (const Row& row : {Row{{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
-                           Row{{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"}}) {
-        SCOPED_TRACE(row.report);
+                           Row{{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"},
+                           Row{{padded(65536, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+                           Row{{padded(40000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"}}) {
+        SCOPED_TRACE(testing::Message() << row.datagrams[0].size() << " bytes first");
         std::array<int, 2> ends{-1, -1};
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-        for (const std::string_view datagram : row.datagrams) {
+        for (const std::string& datagram : row.datagrams) {
             ASSERT_EQ(::send(ends[1], datagram.data(), datagram.size(), 0),
                       static_cast<ssize_t>(datagram.size()));
         }
@@ -339,6 +351,38 @@ TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
     const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
                                 {.input = Stream::from(stream.read_end())});
     EXPECT_EQ(outcome.output, "10\n9\n8\n");
+    EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    EXPECT_EQ(stream.rest(), "5 -6 -7 rest");
+}
+
+// The input's own pipes go above the standard descriptors, which may be
+// closed: in the places of standard output and standard error, a pipe of
+// its own would take the Report. With both closed the program still ends
+// with status 1, the write error that it cannot tell, and leaves the rest.
+TEST_P(NextReader, ClosedStandardOutputAndErrorStayClosed) {
+    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    SharedStream stream{SharedStream::Kind::pipe, numbers(1, 13, " ")};
+    const Outcome outcome = run(after_shell_steps("exec 1>&- 2>&-", command(program())), "",
+                                {.input = Stream::from(stream.read_end())});
+    EXPECT_EQ(outcome.signal(), 0);
+    EXPECT_EQ(outcome.exit_status(), 1);
+    EXPECT_EQ(stream.rest(), " 11 12 13 ");
+}
+
+// Standard output closed and one descriptor to spare: the pipe of its own
+// lands half in standard output's place and cannot be moved, so none is
+// used, and standard output stays closed.
+TEST_P(NextReader, ClosedStandardOutputWithOneDescriptorToSpare) {
+    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    SharedStream stream{SharedStream::Kind::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest"};
+    const Outcome outcome = run(after_shell_steps("exec 1>&- && ulimit -n 4", command(program())),
+                                "", {.input = Stream::from(stream.read_end())});
+    EXPECT_EQ(outcome.signal(), 0);
     EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
     EXPECT_EQ(outcome.exit_status(), 1);
     EXPECT_EQ(stream.rest(), "5 -6 -7 rest");

@@ -87,6 +87,11 @@ std::span<const ReaderCase> reader_cases() {
           {stored, 2000000000, " 1999999999 -2000000000"},
           {stored, 1999999999, " -2000000000"},
           {stored, -2000000000, ""}}},
+        // Nine digits one below a tenth of each limit: the last digit goes
+        // on freely, whatever it is.
+        {"nine_digits_just_below_a_tenth_of_the_limit",
+         "2147483639 -2147483630",
+         {{stored, 2147483639, " -2147483630"}, {stored, -2147483630, ""}}},
         // Past the range by a small last digit or a digit more: a limit test
         // that looks at the leading digits alone lets these through.
         {"just_past_the_range_with_small_digits",
