@@ -20,8 +20,12 @@ struct Script {
     std::size_t shown_before_look = 0;
     bool takes_before_showing = false;
     int calls = 0;
-    int pipe_error = 0;  // what making a pipe fails with, if anything
+    int pipe_error = 0;    // what making a pipe fails with, if anything
+    int splice_error = 0;  // what every splice fails with, if anything
     int takes = 0;
+    int writes = 0;
+    int polls = 0;
+    short polled_events = 0;
     int another_reader_at = 0;
     std::size_t another_reader_took = 0;
 };
@@ -49,6 +53,12 @@ Script script;
             return -1;
         case Fault::failure:
             errno = EIO;
+            return -1;
+        case Fault::unsupported:
+            errno = ENOSYS;
+            return -1;
+        case Fault::invalid:
+            errno = EINVAL;
             return -1;
     }
     return static_cast<ssize_t>(size);
@@ -114,6 +124,10 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
 }
 
 ssize_t faulty_splice(int from, int to, std::size_t size) {
+    if (script.splice_error != 0) {
+        errno = script.splice_error;
+        return -1;
+    }
     const ssize_t asked = size_to_ask(fault_of_a_take(), size);
     if (asked < 0) {
         return -1;
@@ -158,8 +172,44 @@ int status_flags(int descriptor) {
     return ::fcntl(descriptor, F_GETFL);
 }
 
-constexpr console::SystemCalls calls{faulty_read,  faulty_tee, faulty_splice, faulty_recv,
-                                     faulty_lseek, ::poll,     faulty_pipe,   status_flags};
+int duplicate_from(int descriptor, int lowest) {
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
+}
+
+ssize_t faulty_write(int descriptor, const void* buffer, std::size_t size) {
+    if (descriptor != script.descriptor) {
+        return ::write(descriptor, buffer, size);
+    }
+    ++script.writes;
+    const ssize_t asked = size_to_ask(next_fault(), size);
+    if (asked < 0) {
+        return -1;
+    }
+    return ::write(descriptor, buffer, static_cast<std::size_t>(asked));
+}
+
+// A close that fails has closed the descriptor all the same, as Linux's does.
+int faulty_close(int descriptor) {
+    const bool fails = descriptor == script.descriptor && next_fault() == Fault::failure;
+    const int status = ::close(descriptor);
+    if (fails) {
+        errno = EIO;
+        return -1;
+    }
+    return status;
+}
+
+int counted_poll(pollfd* descriptors, nfds_t count, int timeout) {
+    ++script.polls;
+    script.polled_events = descriptors[0].events;
+    return ::poll(descriptors, count, timeout);
+}
+
+constexpr console::SystemCalls calls{
+    faulty_read,    faulty_write, faulty_close, faulty_tee,   faulty_splice,
+    faulty_recv,    faulty_lseek, counted_poll, faulty_pipe,  status_flags,
+    duplicate_from, ::fstat,      ::getsockopt, ::setsockopt,
+};
 
 }  // namespace
 
@@ -180,12 +230,28 @@ std::size_t byte_another_reader_took() {
     return script.another_reader_took;
 }
 
+int writes_made() {
+    return script.writes;
+}
+
+int polls_made() {
+    return script.polls;
+}
+
+short events_polled() {
+    return script.polled_events;
+}
+
 int takes_made() {
     return script.takes;
 }
 
 void fail_pipes(int error_number) {
     script.pipe_error = error_number;
+}
+
+void fail_splices(int error_number) {
+    script.splice_error = error_number;
 }
 
 int calls_made() {

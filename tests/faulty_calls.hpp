@@ -1,10 +1,11 @@
 #pragma once
 
-// System calls for the descriptor input that fail on cue: the real calls,
-// with faults injected in the order that a script gives, one per call to
-// read, tee, splice, recv or lseek (which fails only with Fault::failure),
-// and pipes that cannot be made. The script is global, as the calls are
-// plain function pointers; one input at a time may use it.
+// System calls for the descriptor input and output that fail on cue: the
+// real calls, with faults injected in the order that a script gives, one
+// per call to read, write, tee, splice, recv, lseek and close (the last two
+// fail only with Fault::failure), and pipes that cannot be made. The script
+// is global, as the calls are plain function pointers; one input or output
+// at a time may use it.
 
 #include <sys/types.h>
 
@@ -19,6 +20,8 @@ enum class Fault : unsigned char {
     interrupted,  // fails with EINTR, doing nothing
     would_block,  // fails with EAGAIN, doing nothing
     failure,      // fails with EIO, doing nothing
+    unsupported,  // fails with ENOSYS, doing nothing
+    invalid,      // fails with EINVAL, doing nothing
 };
 
 // Starts a script for an input of this kind on this descriptor; after its
@@ -31,12 +34,22 @@ void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> sc
 // From now until the next script, making a pipe fails with this errno.
 void fail_pipes(int error_number);
 
+// From now until the next script, every splice fails with this errno.
+void fail_splices(int error_number);
+
 // Before the take of this number (from 1), another reader takes one byte
 // of what the input looked at.
 void another_reader_before_take(int take);
 
 // Where in the stream the byte that the other reader took stood.
 [[nodiscard]] std::size_t byte_another_reader_took();
+
+// Writes to the script's descriptor so far.
+[[nodiscard]] int writes_made();
+
+// Waits with poll so far, and the events that the last one waited for.
+[[nodiscard]] int polls_made();
+[[nodiscard]] short events_polled();
 
 // Takes from a pipe or socket (splice, or recv without MSG_PEEK) so far.
 [[nodiscard]] int takes_made();

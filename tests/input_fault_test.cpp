@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +115,13 @@ TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
                     expect_same_reads(ours, model);
                     EXPECT_EQ(ours.rest, model.rest);
                     EXPECT_EQ(ours.error_number, 0);
+                    if (fault == Fault::would_block) {
+                        // Each EAGAIN waits for input, and for input only.
+                        EXPECT_GT(polls_made(), 0);
+                        EXPECT_EQ(events_polled(), POLLIN);
+                    } else {
+                        EXPECT_EQ(polls_made(), 0);
+                    }
                 }
             }
         }
@@ -164,6 +174,74 @@ TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
         expect_same_reads(ours, model);
         EXPECT_EQ(ours.error_number, why);
         EXPECT_EQ(ours.rest, model.rest.substr(1));
+    }
+}
+
+// A pipe that cannot be looked at, for this pipe or at all (tee fails with
+// EINVAL or ENOSYS, as under a seccomp filter or an emulator): the reads
+// read as ever, one byte at a time, and the one byte that they read and did
+// not use is told.
+TEST(InputFaults, PipeWithoutTeeTellsWhyTheByteAfterTheReadsIsLost) {
+    const Reads model = model_reads(text);
+    for (const Fault fault : {Fault::unsupported, Fault::invalid}) {
+        for (const Reader reader : both_readers) {
+            SCOPED_TRACE(testing::Message()
+                         << name_of(reader) << ", fault " << static_cast<int>(fault));
+            const DescriptorSource source{InputKind::pipe, text};
+            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
+            start_faults(InputKind::pipe, source.descriptor(), {fault});
+            Reads ours = read_with(input, reader);
+            ours.rest = source.rest();
+            expect_same_reads(ours, model);
+            EXPECT_EQ(ours.error_number, fault == Fault::unsupported ? ENOSYS : EINVAL);
+            EXPECT_EQ(ours.rest, model.rest.substr(1));
+        }
+    }
+}
+
+// Where splice cannot move the bytes looked at (EINVAL, ENOSYS), a plain
+// read takes them: nothing changes for the reads or the next reader.
+TEST(InputFaults, TakeWithoutSpliceReadsInstead) {
+    const Reads model = model_reads(text);
+    for (const int why : {EINVAL, ENOSYS}) {
+        for (const Reader reader : both_readers) {
+            SCOPED_TRACE(testing::Message() << name_of(reader) << ", errno " << why);
+            const DescriptorSource source{InputKind::pipe, text};
+            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
+            start_faults(InputKind::pipe, source.descriptor(),
+                         std::vector<Fault>(200, Fault::short_call));
+            fail_splices(why);
+            Reads ours = read_with(input, reader);
+            ours.rest = source.rest();
+            expect_same_reads(ours, model);
+            EXPECT_EQ(ours.rest, model.rest);
+            EXPECT_EQ(ours.error_number, 0);
+        }
+    }
+}
+
+[[nodiscard]] std::size_t open_descriptors() {
+    const auto entries = std::filesystem::directory_iterator{"/proc/self/fd"};
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// The pipe of the input's own is made once, at the first look, however many
+// looks and takes there are, and closed with the input.
+TEST(InputFaults, OwnPipeIsMadeOnceAndClosedWithTheInput) {
+    for (const Reader reader : both_readers) {
+        SCOPED_TRACE(name_of(reader));
+        const DescriptorSource source{InputKind::pipe, text};
+        const std::size_t before = open_descriptors();
+        {
+            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
+            start_faults(InputKind::pipe, source.descriptor(),
+                         std::vector<Fault>(200, Fault::short_call));
+            const Reads ours = read_with(input, reader);
+            EXPECT_EQ(ours.error_number, 0);
+            EXPECT_GT(takes_made(), 10);
+            EXPECT_EQ(open_descriptors(), before + 2);
+        }
+        EXPECT_EQ(open_descriptors(), before);
     }
 }
 

@@ -196,8 +196,14 @@ constexpr bool built_with_sanitizers = false;
     return after_shell_steps("ulimit -n " + std::to_string(limit), std::move(words));
 }
 
+[[nodiscard]] std::string error_line(const Program& program, std::string_view what,
+                                     int error_number) {
+    return std::string{program.name} + ": " + std::string{what} +
+           " error: " + error_text(error_number) + "\n";
+}
+
 [[nodiscard]] std::string read_error_line(const Program& program, int error_number) {
-    return std::string{program.name} + ": read error: " + error_text(error_number) + "\n";
+    return error_line(program, "read", error_number);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NextReader, testing::Values(ranksort, rankscan),
@@ -447,6 +453,27 @@ TEST_P(NextReader, ReceiveTimeoutIsAReadError) {
     const Outcome outcome = run(command(program()), "", {.input = Stream::from(ends[0])});
     EXPECT_EQ(outcome.output, "3\n2\n1\n");
     EXPECT_EQ(outcome.error, read_error_line(program(), EAGAIN));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    static_cast<void>(::close(ends[0]));
+    static_cast<void>(::close(ends[1]));
+}
+
+// A send timeout on a full socket ends the write as a plain write ends,
+// with a write error, not with a wait for ever.
+TEST_P(NextReader, SendTimeoutIsAWriteError) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    while (::write(ends[0], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, 0), 0);
+    const timeval timeout{0, 300000};
+    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+    const Outcome outcome =
+        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(ends[0])});
+    EXPECT_EQ(outcome.error, error_line(program(), "write", EAGAIN));
     EXPECT_EQ(outcome.exit_status(), 1);
     static_cast<void>(::close(ends[0]));
     static_cast<void>(::close(ends[1]));

@@ -14,69 +14,18 @@
 namespace console {
 namespace {
 
-#if defined(__linux__)
-int make_pipe(int* ends) {
-    return ::pipe2(ends, O_CLOEXEC);
-}
-
-ssize_t pipe_tee(int from, int to, std::size_t size) {
-    return ::tee(from, to, size, 0);
-}
-
-// A take moves only what the stream holds at once: what is no longer there
-// was taken by another reader, and waiting for more would wait for bytes
-// that the reads do not need.
-ssize_t pipe_splice(int from, int to, std::size_t size) {
-    return ::splice(from, nullptr, to, nullptr, size, SPLICE_F_NONBLOCK);
-}
-
-#else
-int make_pipe(int* ends) {
-    if (::pipe(ends) != 0) {
-        return -1;
-    }
-    for (int end = 0; end < 2; ++end) {
-        static_cast<void>(::fcntl(ends[end], F_SETFD, FD_CLOEXEC));
-    }
-    return 0;
-}
-
-ssize_t pipe_tee(int from, int to, std::size_t size) {
-    static_cast<void>(from);
-    static_cast<void>(to);
-    static_cast<void>(size);
-    errno = ENOSYS;
-    return -1;
-}
-
-ssize_t pipe_splice(int from, int to, std::size_t size) {
-    return pipe_tee(from, to, size);
-}
-
-#endif
-
-int status_flags(int descriptor) {
-    return ::fcntl(descriptor, F_GETFL);
-}
-
-constexpr SystemCalls kernel_calls{::read,  pipe_tee, pipe_splice, ::recv,
-                                   ::lseek, ::poll,   make_pipe,   status_flags};
-
-[[nodiscard]] bool is_stream_socket(int descriptor) noexcept {
+[[nodiscard]] bool is_stream_socket(const SystemCalls& calls, int descriptor) noexcept {
     int type = 0;
     socklen_t size = sizeof type;
-    return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
-}
-
-[[nodiscard]] bool has_flag(const SystemCalls& calls, int descriptor, int flag) noexcept {
-    const int flags = calls.status_flags(descriptor);
-    return flags >= 0 && (flags & flag) != 0;
+    return calls.getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+           type == SOCK_STREAM;
 }
 
 // A file opened with O_DIRECT reads only whole blocks into aligned storage.
 [[nodiscard]] bool is_direct(const SystemCalls& calls, int descriptor) noexcept {
 #if defined(O_DIRECT)
-    return has_flag(calls, descriptor, O_DIRECT);
+    const int flags = calls.status_flags(descriptor);
+    return flags >= 0 && (flags & O_DIRECT) != 0;
 #else
     static_cast<void>(calls);
     static_cast<void>(descriptor);
@@ -87,21 +36,21 @@ constexpr SystemCalls kernel_calls{::read,  pipe_tee, pipe_splice, ::recv,
 // Moves a descriptor of the input's own above the standard ones, which may
 // be closed: a pipe of its own in place of a closed standard output would
 // swallow the Report.
-[[nodiscard]] int above_standard_descriptors(int descriptor) noexcept {
+[[nodiscard]] int above_standard_descriptors(const SystemCalls& calls, int descriptor) noexcept {
     if (descriptor > STDERR_FILENO) {
         return descriptor;
     }
-    const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int moved = calls.duplicate_from(descriptor, STDERR_FILENO + 1);
     const int error_number = errno;
-    static_cast<void>(::close(descriptor));
+    static_cast<void>(calls.close(descriptor));
     errno = error_number;
     return moved;
 }
 
-void close_pipe(std::array<int, 2>& ends) noexcept {
+void close_pipe(const SystemCalls& calls, std::array<int, 2>& ends) noexcept {
     for (int& end : ends) {
         if (end >= 0) {
-            static_cast<void>(::close(end));
+            static_cast<void>(calls.close(end));
         }
         end = -1;
     }
@@ -116,40 +65,36 @@ void close_pipe(std::array<int, 2>& ends) noexcept {
     }
     int why = 0;
     for (std::size_t end = 0; end < made.size(); ++end) {
-        ends[end] = above_standard_descriptors(made[end]);
+        ends[end] = above_standard_descriptors(calls, made[end]);
         if (ends[end] < 0 && why == 0) {
             why = errno;
         }
     }
     if (why != 0) {
-        close_pipe(ends);
+        close_pipe(calls, ends);
     }
     return why;
 }
 
 }  // namespace
 
-const SystemCalls& system_calls() noexcept {
-    return kernel_calls;
-}
-
-InputKind kind_of(int descriptor) noexcept {
+InputKind kind_of(int descriptor, const SystemCalls& calls) noexcept {
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
+    if (calls.fstat(descriptor, &status) != 0) {
         return InputKind::other;  // the first read tells why
     }
     if (S_ISFIFO(status.st_mode)) {
         return InputKind::pipe;
     }
     if (S_ISSOCK(status.st_mode)) {
-        return is_stream_socket(descriptor) ? InputKind::stream_socket : InputKind::other;
+        return is_stream_socket(calls, descriptor) ? InputKind::stream_socket : InputKind::other;
     }
-    return ::lseek(descriptor, 0, SEEK_CUR) >= 0 ? InputKind::seekable : InputKind::other;
+    return calls.lseek(descriptor, 0, SEEK_CUR) >= 0 ? InputKind::seekable : InputKind::other;
 }
 
 DescriptorInput::~DescriptorInput() {
     restore_peek_offset();
-    close_pipe(own_pipe_);
+    close_pipe(calls_, own_pipe_);
 }
 
 std::span<const unsigned char> DescriptorInput::look() noexcept {
@@ -257,7 +202,7 @@ std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
 // ended the last number is then lost, and leave tells why.
 std::span<const unsigned char> DescriptorInput::read_without_looking(int why) noexcept {
     cannot_leave_ = why;
-    close_pipe(own_pipe_);
+    close_pipe(calls_, own_pipe_);
     kind_ = InputKind::byte_by_byte;
     return read_ahead(1);
 }
@@ -377,6 +322,11 @@ ssize_t DescriptorInput::take_some(unsigned char* into, std::size_t size) noexce
         return calls_.recv(descriptor_, into, size, MSG_DONTWAIT);
     }
     const ssize_t count = calls_.splice(descriptor_, own_pipe_[1], size);
+    if (count < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // Where splice cannot move these bytes, a plain read takes them as
+        // well; it only waits where another reader took them first.
+        return calls_.read(descriptor_, into, size);
+    }
     if (count > 0 && !copy_from_own_pipe(into, static_cast<std::size_t>(count))) {
         return 0;  // the failure is noted
     }
@@ -405,14 +355,15 @@ void DescriptorInput::hide_peek_offset() noexcept {
     if (!peek_offset_known_) {
         peek_offset_known_ = true;
         socklen_t size = sizeof found_peek_offset_;
-        if (::getsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_, &size) != 0) {
+        if (calls_.getsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_, &size) !=
+            0) {
             found_peek_offset_ = -1;
         }
     }
     if (found_peek_offset_ >= 0 && !peek_offset_hidden_) {
         const int off = -1;
         peek_offset_hidden_ =
-            ::setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0;
+            calls_.setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0;
     }
 #endif
 }
@@ -421,8 +372,8 @@ void DescriptorInput::restore_peek_offset() noexcept {
 #if defined(SO_PEEK_OFF)
     if (peek_offset_hidden_) {
         peek_offset_hidden_ = false;
-        if (::setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_,
-                         sizeof found_peek_offset_) != 0) {
+        if (calls_.setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_,
+                              sizeof found_peek_offset_) != 0) {
             note_failure(errno);
         }
     }
@@ -430,26 +381,11 @@ void DescriptorInput::restore_peek_offset() noexcept {
 }
 
 bool DescriptorInput::may_retry(short events) noexcept {
-    const int error_number = errno;
-    if (error_number == EINTR) {
-        return true;
+    if (const int why = wait_to_retry(calls_, descriptor_, events); why != 0) {
+        note_failure(why);
+        return false;
     }
-    // Someone else made the stream non-blocking: wait as a blocking read
-    // would. On a blocking stream, EAGAIN is the end of a receive timeout,
-    // which whoever set it meant to end the wait.
-    if ((error_number == EAGAIN || error_number == EWOULDBLOCK) &&
-        has_flag(calls_, descriptor_, O_NONBLOCK)) {
-        pollfd waiting{descriptor_, events, 0};
-        while (calls_.poll(&waiting, 1, -1) < 0) {
-            if (errno != EINTR) {
-                note_failure(errno);
-                return false;
-            }
-        }
-        return true;
-    }
-    note_failure(error_number);
-    return false;
+    return true;
 }
 
 }  // namespace console

@@ -1,7 +1,6 @@
 #include "console/descriptor_output.hpp"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +21,7 @@ void DescriptorOutput::write(std::string_view text) noexcept {
 
 void DescriptorOutput::close() noexcept {
     flush();
-    if (::close(descriptor_) != 0) {
+    if (calls_.close(descriptor_) != 0) {
         note_failure(errno);
     }
 }
@@ -34,25 +33,12 @@ void DescriptorOutput::flush() noexcept {
 
 void DescriptorOutput::write_through(std::string_view text) noexcept {
     while (!text.empty()) {
-        const ssize_t count = ::write(descriptor_, text.data(), text.size());
+        const ssize_t count = calls_.write(descriptor_, text.data(), text.size());
         if (count >= 0) {
             text.remove_prefix(static_cast<std::size_t>(count));
-            continue;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            note_failure(errno);
+        } else if (const int why = wait_to_retry(calls_, descriptor_, POLLOUT); why != 0) {
+            note_failure(why);
             return;
-        }
-        // Someone else made the stream non-blocking; wait as a blocking write would.
-        pollfd waiting{descriptor_, POLLOUT, 0};
-        while (::poll(&waiting, 1, -1) < 0) {
-            if (errno != EINTR) {
-                note_failure(errno);
-                return;
-            }
         }
     }
 }

@@ -1,7 +1,5 @@
 #include "console/input.hpp"
 
-#include <cerrno>
-
 namespace console {
 
 bool Input::look_further() noexcept {
@@ -19,7 +17,7 @@ bool Input::look_further() noexcept {
         }
         // Nothing to show: another reader took what was looked at, and
         // the stream is looked at again, unless the claim failed.
-        ended_ = error_number_ != 0;
+        ended_ = error_number() != 0;
     }
     shown_ = next_ = end_ = nullptr;
     return false;
@@ -30,7 +28,7 @@ void Input::leave_rest() noexcept {
         leave(static_cast<std::size_t>(next_ - shown_), static_cast<std::size_t>(end_ - next_));
     }
     // A stream that failed here is done for, as after a failed look.
-    ended_ = ended_ || error_number_ != 0;
+    ended_ = ended_ || error_number() != 0;
     shown_ = next_ = end_ = nullptr;
 }
 

@@ -3,7 +3,6 @@
 // POSIX only: reading a file descriptor so that whatever the reader has not
 // taken stays in the stream for the next reader.
 
-#include <poll.h>
 #include <sys/types.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include <span>
 
 #include "console/input.hpp"
+#include "console/system_calls.hpp"
 
 namespace console {
 
@@ -24,25 +24,7 @@ enum class InputKind {
 };
 
 // What kind of input the descriptor is, by fstat, getsockopt and lseek.
-[[nodiscard]] InputKind kind_of(int descriptor) noexcept;
-
-// The system calls that the input makes, which tests replace to inject faults.
-struct SystemCalls {
-    ssize_t (*read)(int descriptor, void* buffer, std::size_t size);
-    // tee(2) and splice(2), pipe to pipe; splice never waits. Where the
-    // system has none, calls that fail with ENOSYS.
-    ssize_t (*tee)(int from, int to, std::size_t size);
-    ssize_t (*splice)(int from, int to, std::size_t size);
-    ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
-    off_t (*lseek)(int descriptor, off_t offset, int whence);
-    int (*poll)(pollfd* descriptors, nfds_t count, int timeout);
-    // A pipe whose ends are closed on exec.
-    int (*pipe)(int* ends);
-    // The file status flags, fcntl(F_GETFL).
-    int (*status_flags)(int descriptor);
-};
-
-[[nodiscard]] const SystemCalls& system_calls() noexcept;
+[[nodiscard]] InputKind kind_of(int descriptor, const SystemCalls& calls = system_calls()) noexcept;
 
 // Reads a descriptor through storage that the caller lends it for as long
 // as the input lives: a window of window_size bytes for what it looks at,

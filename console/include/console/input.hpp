@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <span>
+
+#include "console/first_failure.hpp"
 
 namespace console {
 
@@ -58,7 +59,7 @@ class Input {
     [[nodiscard]] bool has_ended() const noexcept { return ended_; }
 
     // The errno of the first failure of the stream, 0 if none.
-    [[nodiscard]] int error_number() const noexcept { return error_number_; }
+    [[nodiscard]] int error_number() const noexcept { return failure_.error_number(); }
 
     // Leaves the window, untaken, for the next reader of the stream; a
     // later take looks again.
@@ -95,12 +96,7 @@ class Input {
         return demand_ != nullptr ? demand_->bytes_needed(bytes) : 0;
     }
 
-    // Keeps the errno of the first failure; 0 stands for an unknown one.
-    void note_failure(int error_number) noexcept {
-        if (error_number_ == 0) {
-            error_number_ = error_number != 0 ? error_number : EIO;
-        }
-    }
+    void note_failure(int error_number) noexcept { failure_.note(error_number); }
 
   private:
     [[nodiscard]] bool look_further() noexcept;
@@ -110,7 +106,7 @@ class Input {
     const unsigned char* next_ = nullptr;
     const unsigned char* end_ = nullptr;
     bool ended_ = false;
-    int error_number_ = 0;
+    FirstFailure failure_;
 };
 
 }  // namespace console

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "console/first_failure.hpp"
+
 namespace console {
 
 // Where the Report goes: text handed over in order, then one close that
@@ -20,17 +22,16 @@ class Output {
     virtual void close() noexcept = 0;
 
     // The errno of the first write or close that failed, 0 if none did.
-    [[nodiscard]] int error_number() const noexcept { return error_number_; }
+    [[nodiscard]] int error_number() const noexcept { return failure_.error_number(); }
 
   protected:
     Output() = default;
     ~Output() = default;
 
-    // Keeps the errno of the first failure; 0 stands for an unknown one.
-    void note_failure(int error_number) noexcept;
+    void note_failure(int error_number) noexcept { failure_.note(error_number); }
 
   private:
-    int error_number_ = 0;
+    FirstFailure failure_;
 };
 
 }  // namespace console

@@ -1,0 +1,48 @@
+#pragma once
+
+// POSIX only: every system call that the descriptor input and output make,
+// in one table, which the tests replace to inject faults.
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace console {
+
+struct SystemCalls {
+    ssize_t (*read)(int descriptor, void* buffer, std::size_t size);
+    ssize_t (*write)(int descriptor, const void* buffer, std::size_t size);
+    int (*close)(int descriptor);
+    // tee(2) and splice(2), pipe to pipe; splice never waits. Where the
+    // system has none, calls that fail with ENOSYS.
+    ssize_t (*tee)(int from, int to, std::size_t size);
+    ssize_t (*splice)(int from, int to, std::size_t size);
+    ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
+    off_t (*lseek)(int descriptor, off_t offset, int whence);
+    int (*poll)(pollfd* descriptors, nfds_t count, int timeout);
+    // A pipe whose ends are closed on exec.
+    int (*pipe)(int* ends);
+    // The file status flags, fcntl(F_GETFL).
+    int (*status_flags)(int descriptor);
+    // A copy of the descriptor at lowest or above, closed on exec,
+    // fcntl(F_DUPFD_CLOEXEC).
+    int (*duplicate_from)(int descriptor, int lowest);
+    int (*fstat)(int descriptor, struct stat* status);
+    int (*getsockopt)(int descriptor, int level, int name, void* value, socklen_t* size);
+    int (*setsockopt)(int descriptor, int level, int name, const void* value, socklen_t size);
+};
+
+[[nodiscard]] const SystemCalls& system_calls() noexcept;
+
+// After a call on the descriptor that failed with errno: 0 to make the call
+// again, having waited for the events where someone else made the
+// descriptor non-blocking, as a blocking call would have; otherwise the
+// errno of the failure. EINTR is never one; EAGAIN on a blocking
+// descriptor is the end of a receive or send timeout, which whoever set it
+// meant to end the wait.
+[[nodiscard]] int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexcept;
+
+}  // namespace console

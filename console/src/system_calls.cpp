@@ -1,0 +1,91 @@
+#include "console/system_calls.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace console {
+namespace {
+
+#if defined(__linux__)
+int make_pipe(int* ends) {
+    return ::pipe2(ends, O_CLOEXEC);
+}
+
+ssize_t pipe_tee(int from, int to, std::size_t size) {
+    return ::tee(from, to, size, 0);
+}
+
+// A take moves only what the stream holds at once: what is no longer there
+// was taken by another reader, and waiting for more would wait for bytes
+// that the reads do not need.
+ssize_t pipe_splice(int from, int to, std::size_t size) {
+    return ::splice(from, nullptr, to, nullptr, size, SPLICE_F_NONBLOCK);
+}
+
+#else
+int make_pipe(int* ends) {
+    if (::pipe(ends) != 0) {
+        return -1;
+    }
+    for (int end = 0; end < 2; ++end) {
+        static_cast<void>(::fcntl(ends[end], F_SETFD, FD_CLOEXEC));
+    }
+    return 0;
+}
+
+ssize_t pipe_tee(int from, int to, std::size_t size) {
+    static_cast<void>(from);
+    static_cast<void>(to);
+    static_cast<void>(size);
+    errno = ENOSYS;
+    return -1;
+}
+
+ssize_t pipe_splice(int from, int to, std::size_t size) {
+    return pipe_tee(from, to, size);
+}
+
+#endif
+
+int status_flags(int descriptor) {
+    return ::fcntl(descriptor, F_GETFL);
+}
+
+int duplicate_from(int descriptor, int lowest) {
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
+}
+
+constexpr SystemCalls kernel_calls{::read,         ::write, ::close,      pipe_tee,    pipe_splice,
+                                   ::recv,         ::lseek, ::poll,       make_pipe,   status_flags,
+                                   duplicate_from, ::fstat, ::getsockopt, ::setsockopt};
+
+}  // namespace
+
+const SystemCalls& system_calls() noexcept {
+    return kernel_calls;
+}
+
+int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexcept {
+    const int error_number = errno != 0 ? errno : EIO;
+    if (error_number == EINTR) {
+        return 0;
+    }
+    if (error_number != EAGAIN && error_number != EWOULDBLOCK) {
+        return error_number;
+    }
+    const int flags = calls.status_flags(descriptor);
+    if (flags < 0 || (flags & O_NONBLOCK) == 0) {
+        return error_number;
+    }
+    pollfd waiting{descriptor, events, 0};
+    while (calls.poll(&waiting, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+}  // namespace console

@@ -1,0 +1,133 @@
+// The descriptor output when its system calls misbehave: short writes, EINTR
+// and EAGAIN on a non-blocking descriptor change nothing that the reader of
+// the descriptor gets; EAGAIN on a blocking one (a send timeout) and EIO at
+// a write or at the close are kept as the failure. Left alone, the Report
+// goes in one write, which no other writer to the same pipe can split.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/descriptor_output.hpp"
+#include "console/report_writer.hpp"
+#include "descriptor_sources.hpp"
+#include "faulty_calls.hpp"
+
+namespace {
+
+constexpr std::string_view report = "2147483647\n-2147483648\n0\n";
+
+struct Written {
+    std::string bytes;
+    int error_number = 0;
+};
+
+enum class Blocking : bool { no, yes };
+
+// The Report written through the faults into a pipe, and what the pipe's
+// reader got.
+[[nodiscard]] Written write_report(std::vector<Fault> faults, Blocking blocking = Blocking::no) {
+    std::array<int, 2> ends{-1, -1};
+    EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+    if (blocking == Blocking::no) {
+        EXPECT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    }
+    start_faults(console::InputKind::other, ends[1], std::move(faults));
+    Written written;
+    {
+        console::DescriptorOutput output{ends[1], faulty_calls()};
+        console::ReportWriter writer{output};
+        writer.write_lines(2147483647, -2147483647 - 1, 0);
+        writer.close();
+        written.error_number = writer.error_number();
+    }
+    written.bytes = read_to_end(ends[0]);
+    static_cast<void>(::close(ends[0]));
+    return written;
+}
+
+TEST(OutputFaults, TheReportGoesInOneWrite) {
+    const Written written = write_report({});
+    EXPECT_EQ(written.bytes, report);
+    EXPECT_EQ(written.error_number, 0);
+    EXPECT_EQ(writes_made(), 1);
+}
+
+TEST(OutputFaults, ShortWritesInterruptionsAndWaitsChangeNothing) {
+    for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
+        for (const std::size_t period : {1U, 2U, 3U}) {
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << static_cast<int>(fault) << " every " << period << " calls");
+            std::vector<Fault> faults(40, Fault::none);
+            for (std::size_t call = 0; call < faults.size(); call += period) {
+                faults[call] = fault;
+            }
+            const Written written = write_report(faults);
+            EXPECT_EQ(written.bytes, report);
+            EXPECT_EQ(written.error_number, 0);
+            if (fault == Fault::would_block) {
+                // Each EAGAIN waits for room, and for room only.
+                EXPECT_GT(polls_made(), 0);
+                EXPECT_EQ(events_polled(), POLLOUT);
+            } else {
+                EXPECT_EQ(polls_made(), 0);
+            }
+        }
+    }
+}
+
+// What was written before the failure stays written; nothing after it is.
+TEST(OutputFaults, FailureIsKept) {
+    struct Row {
+        const char* name;
+        std::vector<Fault> faults;
+        Blocking blocking;
+        std::string_view bytes;
+        int error_number;
+    };
+    const Row rows[] = {
+        {"at the first write", {Fault::failure}, Blocking::no, "", EIO},
+        {"after a short write", {Fault::short_call, Fault::failure}, Blocking::no, "214", EIO},
+        {"at the close", {Fault::none, Fault::failure}, Blocking::no, report, EIO},
+        {"a send timeout", {Fault::would_block}, Blocking::yes, "", EAGAIN},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Written written = write_report(row.faults, row.blocking);
+        EXPECT_EQ(written.bytes, row.bytes);
+        EXPECT_EQ(written.error_number, row.error_number);
+        EXPECT_EQ(polls_made(), 0);
+    }
+}
+
+// Texts that the Report never makes, as a library promise: what no longer
+// fits is handed over first, and a text longer than what is held back goes
+// through at once, in order.
+TEST(OutputFaults, LongTextsGoInOrder) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+    start_faults(console::InputKind::other, ends[1], {});
+    const std::string held(30, 'a');
+    const std::string longer(console::DescriptorOutput::held_size + 36, 'b');
+    {
+        console::DescriptorOutput output{ends[1], faulty_calls()};
+        for (const std::string& text : {held, held, held, longer}) {
+            output.write(text);
+        }
+        output.close();
+        EXPECT_EQ(output.error_number(), 0);
+    }
+    EXPECT_EQ(read_to_end(ends[0]), held + held + held + longer);
+    EXPECT_EQ(writes_made(), 3);
+    static_cast<void>(::close(ends[0]));
+}
+
+}  // namespace
