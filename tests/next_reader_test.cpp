@@ -485,11 +485,12 @@ TEST_P(NextReader, SendTimeoutIsAWriteError) {
 TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
     const std::string path = "ranks-direct-" + std::string{program().name};
     const std::string text = numbers(1, 1500, " ");  // more than one block, and one window
-    {
-        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(file, 0);
+    if (const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        file >= 0) {
         write_all(file, text);
         static_cast<void>(::close(file));
+    } else {
+        FAIL() << "cannot make " << path;
     }
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
     static_cast<void>(::unlink(path.c_str()));
