@@ -37,29 +37,35 @@ Script script;
     return script.next < script.faults.size() ? script.faults[script.next++] : Fault::none;
 }
 
-// The size to ask for, or -1 with errno set when the call is to fail.
-[[nodiscard]] ssize_t size_to_ask(Fault fault, std::size_t size) {
+// The errno of a fault that fails the call, 0 for one that does not.
+[[nodiscard]] int error_of(Fault fault) {
     switch (fault) {
         case Fault::none:
-            break;
         case Fault::short_call:
-            // A few bytes, so that a short text takes many calls.
-            return static_cast<ssize_t>(std::clamp<std::size_t>(size / 2, 1, 3));
+            break;
         case Fault::interrupted:
-            errno = EINTR;
-            return -1;
+            return EINTR;
         case Fault::would_block:
-            errno = EAGAIN;
-            return -1;
+            return EAGAIN;
         case Fault::failure:
-            errno = EIO;
-            return -1;
+            return EIO;
         case Fault::unsupported:
-            errno = ENOSYS;
-            return -1;
+            return ENOSYS;
         case Fault::invalid:
-            errno = EINVAL;
-            return -1;
+            return EINVAL;
+    }
+    return 0;
+}
+
+// The size to ask for, or -1 with errno set when the call is to fail.
+[[nodiscard]] ssize_t size_to_ask(Fault fault, std::size_t size) {
+    if (const int error_number = error_of(fault); error_number != 0) {
+        errno = error_number;
+        return -1;
+    }
+    if (fault == Fault::short_call) {
+        // A few bytes, so that a short text takes many calls.
+        return static_cast<ssize_t>(std::clamp<std::size_t>(size / 2, 1, 3));
     }
     return static_cast<ssize_t>(size);
 }
@@ -238,8 +244,11 @@ int polls_made() {
     return script.polls;
 }
 
-short events_polled() {
-    return script.polled_events;
+bool waited_as_a_blocking_call_would(Fault fault, short events) {
+    if (fault != Fault::would_block) {
+        return script.polls == 0;
+    }
+    return script.polls > 0 && script.polled_events == events;
 }
 
 int takes_made() {

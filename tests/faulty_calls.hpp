@@ -47,9 +47,13 @@ void another_reader_before_take(int take);
 // Writes to the script's descriptor so far.
 [[nodiscard]] int writes_made();
 
-// Waits with poll so far, and the events that the last one waited for.
+// Waits with poll so far.
 [[nodiscard]] int polls_made();
-[[nodiscard]] short events_polled();
+
+// Whether the calls waited as a blocking call would have, under a script
+// of this fault on a non-blocking descriptor: for these events after each
+// EAGAIN, and never otherwise.
+[[nodiscard]] bool waited_as_a_blocking_call_would(Fault fault, short events);
 
 // Takes from a pipe or socket (splice, or recv without MSG_PEEK) so far.
 [[nodiscard]] int takes_made();

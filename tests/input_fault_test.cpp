@@ -115,13 +115,7 @@ TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
                     expect_same_reads(ours, model);
                     EXPECT_EQ(ours.rest, model.rest);
                     EXPECT_EQ(ours.error_number, 0);
-                    if (fault == Fault::would_block) {
-                        // Each EAGAIN waits for input, and for input only.
-                        EXPECT_GT(polls_made(), 0);
-                        EXPECT_EQ(events_polled(), POLLIN);
-                    } else {
-                        EXPECT_EQ(polls_made(), 0);
-                    }
+                    EXPECT_TRUE(waited_as_a_blocking_call_would(fault, POLLIN));
                 }
             }
         }

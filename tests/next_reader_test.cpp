@@ -363,35 +363,33 @@ TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
 }
 
 // The input's own pipes go above the standard descriptors, which may be
-// closed: in the places of standard output and standard error, a pipe of
-// its own would take the Report. With both closed the program still ends
-// with status 1, the write error that it cannot tell, and leaves the rest.
-TEST_P(NextReader, ClosedStandardOutputAndErrorStayClosed) {
-    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
-    SharedStream stream{SharedStream::Kind::pipe, numbers(1, 13, " ")};
-    const Outcome outcome = run(after_shell_steps("exec 1>&- 2>&-", command(program())), "",
-                                {.input = Stream::from(stream.read_end())});
-    EXPECT_EQ(outcome.signal(), 0);
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(stream.rest(), " 11 12 13 ");
-}
-
-// Standard output closed and one descriptor to spare: the pipe of its own
+// closed: in the place of standard output, a pipe of its own would take
+// the Report. With standard output and standard error closed, the program
+// ends with status 1, a write error that it cannot tell, and leaves the
+// rest. With standard output closed and one descriptor to spare, its pipe
 // lands half in standard output's place and cannot be moved, so none is
-// used, and standard output stays closed.
-TEST_P(NextReader, ClosedStandardOutputWithOneDescriptorToSpare) {
+// used, and the byte after the tenth number is lost and told.
+TEST_P(NextReader, ClosedStandardDescriptorsStayClosed) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    SharedStream stream{SharedStream::Kind::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest"};
-    const Outcome outcome = run(after_shell_steps("exec 1>&- && ulimit -n 4", command(program())),
-                                "", {.input = Stream::from(stream.read_end())});
-    EXPECT_EQ(outcome.signal(), 0);
-    EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(stream.rest(), "5 -6 -7 rest");
+    struct Row {
+        const char* steps;
+        std::string error;
+        std::string_view rest;
+    };
+    for (const Row& row :
+         {Row{"exec 1>&- 2>&-", "", " 11 12 13 rest"},
+          Row{"exec 1>&- && ulimit -n 4", read_error_line(program(), EMFILE), "11 12 13 rest"}}) {
+        SCOPED_TRACE(row.steps);
+        SharedStream stream{SharedStream::Kind::pipe, numbers(1, 13, " ") + "rest"};
+        const Outcome outcome = run(after_shell_steps(row.steps, command(program())), "",
+                                    {.input = Stream::from(stream.read_end())});
+        EXPECT_EQ(outcome.signal(), 0);
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(outcome.error, row.error);
+        EXPECT_EQ(stream.rest(), row.rest);
+    }
 }
 
 // A pipe in packet mode drops what a read has no room for; with just the

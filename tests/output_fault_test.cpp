@@ -73,13 +73,7 @@ TEST(OutputFaults, ShortWritesInterruptionsAndWaitsChangeNothing) {
             const Written written = write_report(faults);
             EXPECT_EQ(written.bytes, report);
             EXPECT_EQ(written.error_number, 0);
-            if (fault == Fault::would_block) {
-                // Each EAGAIN waits for room, and for room only.
-                EXPECT_GT(polls_made(), 0);
-                EXPECT_EQ(events_polled(), POLLOUT);
-            } else {
-                EXPECT_EQ(polls_made(), 0);
-            }
+            EXPECT_TRUE(waited_as_a_blocking_call_would(fault, POLLOUT));
         }
     }
 }
