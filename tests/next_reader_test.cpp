@@ -477,6 +477,30 @@ TEST_P(NextReader, SendTimeoutIsAWriteError) {
     static_cast<void>(::close(ends[1]));
 }
 
+// A file-size limit that the Report crosses: the write that it cuts short
+// is made again for the rest, which the limit refuses, and that is told.
+TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
+    const std::string path = "ranks-limited-" + std::string{program().name};
+    const std::string filled(511, '.');  // one byte short of the limit of 512
+    if (const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        file >= 0) {
+        write_all(file, filled);
+        static_cast<void>(::close(file));
+    } else {
+        FAIL() << "cannot make " << path;
+    }
+    const Outcome outcome =
+        run(after_shell_steps("trap '' XFSZ && ulimit -f 1", command(program())),
+            "1 2 3 4 5 6 7 8 9 10", {.output = Stream::opened(path, O_WRONLY | O_APPEND)});
+    EXPECT_EQ(outcome.error, error_line(program(), "write", EFBIG));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    if (const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); file >= 0) {
+        EXPECT_EQ(read_to_end(file), filled + "1");
+        static_cast<void>(::close(file));
+    }
+    static_cast<void>(::unlink(path.c_str()));
+}
+
 // A file opened with O_DIRECT is read in whole aligned blocks, and the next
 // reader, which starts where the last one left off, anywhere in a block,
 // reads on from there.
