@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -27,13 +30,20 @@ struct Script {
     int polls = 0;
     short polled_events = 0;
     int another_reader_at = 0;
+    bool another_reader_takes_all = false;
     std::size_t another_reader_took = 0;
 };
 
 Script script;
 
+// Far more calls than any test input needs: an input that spins.
+constexpr int most_calls = 1000000;
+
 [[nodiscard]] Fault next_fault() {
-    ++script.calls;
+    if (++script.calls > most_calls) {
+        std::fputs("faulty_calls: the input keeps calling; it spins\n", stderr);
+        std::abort();
+    }
     return script.next < script.faults.size() ? script.faults[script.next++] : Fault::none;
 }
 
@@ -119,8 +129,9 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
 [[nodiscard]] Fault fault_of_a_take() {
     if (++script.takes == script.another_reader_at) {
         script.another_reader_took = script.taken;
-        char byte = 0;
-        static_cast<void>(::read(script.descriptor, &byte, 1));
+        std::array<char, 65536> bytes{};
+        const std::size_t count = script.another_reader_takes_all ? bytes.size() : 1;
+        static_cast<void>(::read(script.descriptor, bytes.data(), count));
     }
     const Fault fault = next_fault();
     if (fault == Fault::failure && script.takes_before_showing) {
@@ -228,8 +239,9 @@ void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> sc
     script.takes_before_showing = takes_before_showing;
 }
 
-void another_reader_before_take(int take) {
+void another_reader_before_take(int take, bool takes_all) {
     script.another_reader_at = take;
+    script.another_reader_takes_all = takes_all;
 }
 
 std::size_t byte_another_reader_took() {

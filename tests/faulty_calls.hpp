@@ -38,8 +38,9 @@ void fail_pipes(int error_number);
 void fail_splices(int error_number);
 
 // Before the take of this number (from 1), another reader takes one byte
-// of what the input looked at.
-void another_reader_before_take(int take);
+// of what the input looked at, or all that the stream holds. An input that
+// calls on and on is stopped, as one that spins.
+void another_reader_before_take(int take, bool takes_all = false);
 
 // Where in the stream the byte that the other reader took stood.
 [[nodiscard]] std::size_t byte_another_reader_took();

@@ -307,4 +307,28 @@ TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
     }
 }
 
+// Another reader takes all that the stream holds between the look and the
+// take, and the writer is gone: the input finds the end, without spinning
+// and without waiting.
+TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
+    for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
+        for (const Reader reader : both_readers) {
+            SCOPED_TRACE(testing::Message() << name_of(kind) << ", " << name_of(reader));
+            const DescriptorSource source{kind, text};
+            TestInput input{source.descriptor(), kind, faulty_calls()};
+            start_faults(kind, source.descriptor(), {});
+            another_reader_before_take(1, true);
+            Reads ours = read_with(input, reader);
+            ours.rest = source.rest();
+            EXPECT_EQ(ours.rest, "");
+            if (reader == Reader::told_the_reads) {
+                expect_same_reads(ours, model_reads(""));
+                EXPECT_EQ(ours.error_number, 0);
+            } else {
+                EXPECT_EQ(ours.error_number, EBUSY);
+            }
+        }
+    }
+}
+
 }  // namespace
