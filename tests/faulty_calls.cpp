@@ -41,7 +41,7 @@ constexpr int most_calls = 1000000;
 
 [[nodiscard]] Fault next_fault() {
     if (++script.calls > most_calls) {
-        std::fputs("faulty_calls: the input keeps calling; it spins\n", stderr);
+        static_cast<void>(std::fputs("faulty_calls: the input keeps calling; it spins\n", stderr));
         std::abort();
     }
     return script.next < script.faults.size() ? script.faults[script.next++] : Fault::none;
