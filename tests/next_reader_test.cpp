@@ -206,6 +206,16 @@ constexpr bool built_with_sanitizers = false;
     return error_line(program, "read", error_number);
 }
 
+// A file in the test's folder that holds the text, made anew.
+void write_file(const std::string& path, std::string_view text) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+        throw std::runtime_error("cannot make " + path);
+    }
+    write_all(file, text);
+    static_cast<void>(::close(file));
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, NextReader, testing::Values(ranksort, rankscan),
                          [](const testing::TestParamInfo<Program>& info) {
                              return std::string{info.param.name};
@@ -482,13 +492,7 @@ TEST_P(NextReader, SendTimeoutIsAWriteError) {
 TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
     const std::string path = "ranks-limited-" + std::string{program().name};
     const std::string filled(511, '.');  // one byte short of the limit of 512
-    if (const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        file >= 0) {
-        write_all(file, filled);
-        static_cast<void>(::close(file));
-    } else {
-        FAIL() << "cannot make " << path;
-    }
+    write_file(path, filled);
     const Outcome outcome =
         run(after_shell_steps("trap '' XFSZ && ulimit -f 1", command(program())),
             "1 2 3 4 5 6 7 8 9 10", {.output = Stream::opened(path, O_WRONLY | O_APPEND)});
@@ -507,13 +511,7 @@ TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
 TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
     const std::string path = "ranks-direct-" + std::string{program().name};
     const std::string text = numbers(1, 1500, " ");  // more than one block, and one window
-    if (const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        file >= 0) {
-        write_all(file, text);
-        static_cast<void>(::close(file));
-    } else {
-        FAIL() << "cannot make " << path;
-    }
+    write_file(path, text);
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
     static_cast<void>(::unlink(path.c_str()));
     if (file < 0) {
