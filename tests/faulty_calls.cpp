@@ -1,6 +1,5 @@
 #include "faulty_calls.hpp"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -182,15 +181,7 @@ int faulty_pipe(int* ends) {
         errno = script.pipe_error;
         return -1;
     }
-    return ::pipe2(ends, O_CLOEXEC);
-}
-
-int status_flags(int descriptor) {
-    return ::fcntl(descriptor, F_GETFL);
-}
-
-int duplicate_from(int descriptor, int lowest) {
-    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
+    return console::system_calls().pipe(ends);
 }
 
 ssize_t faulty_write(int descriptor, const void* buffer, std::size_t size) {
@@ -222,11 +213,20 @@ int counted_poll(pollfd* descriptors, nfds_t count, int timeout) {
     return ::poll(descriptors, count, timeout);
 }
 
-constexpr console::SystemCalls calls{
-    faulty_read,    faulty_write, faulty_close, faulty_tee,   faulty_splice,
-    faulty_recv,    faulty_lseek, counted_poll, faulty_pipe,  status_flags,
-    duplicate_from, ::fstat,      ::getsockopt, ::setsockopt,
-};
+// The kernel's calls, with those that a script can fail in their place.
+[[nodiscard]] console::SystemCalls with_faults() noexcept {
+    console::SystemCalls calls = console::system_calls();
+    calls.read = faulty_read;
+    calls.write = faulty_write;
+    calls.close = faulty_close;
+    calls.tee = faulty_tee;
+    calls.splice = faulty_splice;
+    calls.recv = faulty_recv;
+    calls.lseek = faulty_lseek;
+    calls.poll = counted_poll;
+    calls.pipe = faulty_pipe;
+    return calls;
+}
 
 }  // namespace
 
@@ -284,5 +284,6 @@ std::size_t bytes_shown() {
 }
 
 const console::SystemCalls& faulty_calls() noexcept {
+    static const console::SystemCalls calls = with_faults();
     return calls;
 }

@@ -23,7 +23,9 @@ namespace {
 }
 
 // The byte classes again, in byte arithmetic, for tests of whole blocks
-// that the compiler makes on many bytes at a time.
+// that the compiler makes on many bytes at a time. The reader's own scans
+// keep the forms above: in byte arithmetic, its search through a long
+// number ran a third slower.
 [[nodiscard]] constexpr bool in_range(unsigned char byte, unsigned char first,
                                       unsigned char count) noexcept {
     return static_cast<unsigned char>(byte - first) < count;
