@@ -6,7 +6,7 @@
 # builds the packages from it outside git and inside an unrelated repository
 # and compares them with the checkout's, and builds from it as
 # distributions do:
-# - RPM: rpmbuild -ta with the spec inside it, the tests run in %check, and
+# - RPM: rpmbuild -ta with the spec file inside it, the tests run in %check, and
 #   rpmlint on the binary and source RPMs;
 # - Debian: the release as the .orig.tar.gz, release/debian/ copied in,
 #   dpkg-buildpackage -us -uc with the tests, then lintian --pedantic on the
