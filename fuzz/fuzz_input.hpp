@@ -1,15 +1,13 @@
 #pragma once
 
 // The fuzz input as text that fails where the fuzzer chooses, read through
-// the tests' scripted stream, and the check that stops a run.
+// the tests' failing stream, and the check that stops a run.
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "cookie_streams.hpp"
 
@@ -40,16 +38,13 @@ struct FailingText {
     return FailingText{data + header_size, size - header_size, failure_at};
 }
 
-// The script of a stream over the text: with a failure position below its
-// size, the underlying read that reaches it fails once with EIO, and reads
-// after that go on with the bytes from there, so that a reader that asks
-// again gets something else than the end.
-[[nodiscard]] inline std::vector<ScriptedStream::Chunk> script_of(const FailingText& text) {
-    const char* const bytes = reinterpret_cast<const char*>(text.data);
-    if (text.failure_at >= text.size) {
-        return {ScriptedStream::text(std::string(bytes, text.size))};
-    }
-    return {
-        ScriptedStream::text(std::string(bytes, text.failure_at)), ScriptedStream::failure(EIO),
-        ScriptedStream::text(std::string(bytes + text.failure_at, text.size - text.failure_at))};
-}
+// A stream over the text whose underlying read that reaches the failure
+// position, if it lies within the text, fails with EIO; reads after that go
+// on with the bytes from there, so that a reader that asks again gets
+// something else than the end.
+class FailingTextStream : public FailingStream {
+  public:
+    explicit FailingTextStream(const FailingText& text)
+        : FailingStream{{reinterpret_cast<const char*>(text.data), text.size},
+                        text.failure_at < text.size ? text.failure_at : SIZE_MAX} {}
+};

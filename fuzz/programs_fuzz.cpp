@@ -27,7 +27,7 @@ static_assert(ranksort::slot_count == static_cast<std::size_t>(rankscan::pass_co
 using Reads = std::array<std::optional<console::Value>, ranksort::slot_count>;
 
 [[nodiscard]] Reads model_reads(const FailingText& text) {
-    const ScriptedStream stream{script_of(text)};
+    const FailingTextStream stream{text};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     Reads reads{};
@@ -46,7 +46,7 @@ void check_ranksort(const FailingText& text, const Reads& reads) {
                    [](const std::optional<console::Value>& read) {
                        return read.value_or(console::lowest_value);
                    });
-    const ScriptedStream stream{script_of(text)};
+    const FailingTextStream stream{text};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     const ranksort::Slots slots = ranksort::read_slots(reader);
@@ -74,7 +74,7 @@ void check_rankscan(const FailingText& text, const Reads& reads) {
         expected[place] = std::max(stored[place], console::Value{0});
     }
 
-    const ScriptedStream stream{script_of(text)};
+    const FailingTextStream stream{text};
     console::StreamInput input{stream.get()};
     console::ValueReader reader{input};
     const rankscan::Places places = rankscan::scan_top_three(reader);

@@ -1,7 +1,8 @@
 #pragma once
 
-// C streams whose system-level reads, writes and close follow the test's
-// script, made with the GNU C library's fopencookie.
+// C streams whose system-level reads, writes and close fail on cue, made
+// with fopencookie, which the GNU C library and musl have. Plain code, as
+// the memory stream is.
 
 #include <sys/types.h>
 
@@ -9,76 +10,63 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <stdexcept>
-#include <string>
-#include <utility>
-#include <vector>
+#include <cstring>
+#include <string_view>
 
 #include "test_streams.hpp"
 
-// A stream whose underlying reads deliver each chunk of a script in turn: a
-// piece of text, as many reads as it takes, or a failure with an errno.
-// After the script, it reports the end of the input.
-class ScriptedStream {
+// A stream whose underlying reads deliver the text up to a byte, then fail
+// with EIO, then with EBADF, then deliver the rest: a reader that ever asks
+// again after the first failure sees something else than the end. A
+// failure past the text's end never comes.
+class FailingStream {
   public:
-    struct Chunk {
-        std::string text;
-        int error_number = 0;
-    };
-    static Chunk text(std::string value) { return Chunk{std::move(value), 0}; }
-    static Chunk failure(int error_number) { return Chunk{{}, error_number}; }
-
-    // With a buffer size, the stream reads ahead that many bytes at most.
-    explicit ScriptedStream(std::vector<Chunk> script, std::size_t buffer_size = BUFSIZ)
-        : script_{std::move(script)} {
-        std::erase_if(script_, [](const Chunk& chunk) {
-            return chunk.error_number == 0 && chunk.text.empty();  // an empty read is the end
-        });
-        const cookie_io_functions_t functions{&ScriptedStream::read, nullptr, nullptr, nullptr};
-        stream_.reset(fopencookie(this, "r", functions));
-        if (!stream_ || std::setvbuf(stream_.get(), nullptr, _IOFBF, buffer_size) != 0) {
-            throw std::runtime_error("fopencookie failed");
+    // With a small buffer, failures fall both at a refill of a full buffer
+    // and after a short read.
+    FailingStream(std::string_view text, std::size_t failure_at, std::size_t buffer_size = BUFSIZ)
+        : text_{text}, failure_at_{failure_at} {
+        const cookie_io_functions_t functions{&FailingStream::read, nullptr, nullptr, nullptr};
+        stream_ = fopencookie(this, "r", functions);
+        if (stream_ == nullptr || std::setvbuf(stream_, nullptr, _IOFBF, buffer_size) != 0) {
+            cannot_make("fopencookie failed");
         }
     }
-    ScriptedStream(const ScriptedStream&) = delete;
-    ScriptedStream& operator=(const ScriptedStream&) = delete;
-    ScriptedStream(ScriptedStream&&) = delete;
-    ScriptedStream& operator=(ScriptedStream&&) = delete;
-    ~ScriptedStream() = default;
+    FailingStream(const FailingStream&) = delete;
+    FailingStream& operator=(const FailingStream&) = delete;
+    FailingStream(FailingStream&&) = delete;
+    FailingStream& operator=(FailingStream&&) = delete;
+    ~FailingStream() { static_cast<void>(std::fclose(stream_)); }
 
-    [[nodiscard]] std::FILE* get() const noexcept { return stream_.get(); }
+    [[nodiscard]] std::FILE* get() const noexcept { return stream_; }
 
     // How many underlying reads the stream has made.
     [[nodiscard]] int calls() const noexcept { return calls_; }
 
+    // Whether a read has failed.
+    [[nodiscard]] bool failed() const noexcept { return failures_ > 0; }
+
   private:
     static ssize_t read(void* cookie, char* buffer, std::size_t size) {
-        auto& self = *static_cast<ScriptedStream*>(cookie);
+        auto& self = *static_cast<FailingStream*>(cookie);
         ++self.calls_;
-        if (self.next_ == self.script_.size()) {
-            return 0;
-        }
-        const Chunk& chunk = self.script_[self.next_];
-        if (chunk.error_number != 0) {
-            ++self.next_;
-            errno = chunk.error_number;
+        if (self.delivered_ == self.failure_at_ && self.failures_ < 2) {
+            errno = self.failures_++ == 0 ? EIO : EBADF;
             return -1;
         }
-        const std::size_t length = std::min(size, chunk.text.size() - self.taken_);
-        std::copy_n(chunk.text.data() + self.taken_, length, buffer);
-        self.taken_ += length;
-        if (self.taken_ == chunk.text.size()) {
-            ++self.next_;
-            self.taken_ = 0;
-        }
+        const std::size_t limit =
+            self.failures_ < 2 ? std::min(self.failure_at_, self.text_.size()) : self.text_.size();
+        const std::size_t length = std::min(size, limit - self.delivered_);
+        std::memcpy(buffer, self.text_.data() + self.delivered_, length);
+        self.delivered_ += length;
         return static_cast<ssize_t>(length);
     }
 
-    std::vector<Chunk> script_;
-    std::size_t next_ = 0;   // the chunk the next read delivers from
-    std::size_t taken_ = 0;  // how much of its text earlier reads delivered
+    std::string_view text_;
+    std::size_t failure_at_;
+    std::size_t delivered_ = 0;
+    int failures_ = 0;
     int calls_ = 0;
-    StreamHandle stream_;  // last, so that it closes before the script goes
+    std::FILE* stream_ = nullptr;
 };
 
 // An unbuffered stream whose underlying writes fail with the errno chosen
@@ -89,18 +77,22 @@ class FailingSink {
     FailingSink() {
         const cookie_io_functions_t functions{nullptr, &FailingSink::write, nullptr,
                                               &FailingSink::close};
-        stream_.reset(fopencookie(this, "w", functions));
-        if (!stream_ || std::setvbuf(stream_.get(), nullptr, _IONBF, 0) != 0) {
-            throw std::runtime_error("fopencookie failed");
+        stream_ = fopencookie(this, "w", functions);
+        if (stream_ == nullptr || std::setvbuf(stream_, nullptr, _IONBF, 0) != 0) {
+            cannot_make("fopencookie failed");
         }
     }
     FailingSink(const FailingSink&) = delete;
     FailingSink& operator=(const FailingSink&) = delete;
     FailingSink(FailingSink&&) = delete;
     FailingSink& operator=(FailingSink&&) = delete;
-    ~FailingSink() = default;
+    ~FailingSink() {
+        if (stream_ != nullptr) {
+            static_cast<void>(std::fclose(stream_));
+        }
+    }
 
-    [[nodiscard]] std::FILE* get() const noexcept { return stream_.get(); }
+    [[nodiscard]] std::FILE* get() const noexcept { return stream_; }
 
     // Makes the writes from now on fail with this errno; 0 lets them succeed.
     void fail_with(int error_number) noexcept { error_number_ = error_number; }
@@ -109,7 +101,7 @@ class FailingSink {
     void fail_close_with(int error_number) noexcept { close_error_number_ = error_number; }
 
     // For a test whose code under test closed the stream itself.
-    void forget_closed_stream() noexcept { static_cast<void>(stream_.release()); }
+    void forget_closed_stream() noexcept { stream_ = nullptr; }
 
   private:
     static ssize_t write(void* cookie, const char* buffer, std::size_t size) {
@@ -133,5 +125,5 @@ class FailingSink {
 
     int error_number_ = 0;
     int close_error_number_ = 0;
-    StreamHandle stream_;  // last, so that it closes before the rest goes
+    std::FILE* stream_ = nullptr;
 };

@@ -1,46 +1,69 @@
 #pragma once
 
 // Bytes behind a descriptor of each kind that the input reads differently:
-// a file, a pipe and a stream socket, whose writing side has finished.
+// a file, a pipe, a FIFO and a stream socket. Plain code, as the memory
+// stream is.
 
-#include <string>
+#include <sys/types.h>
+
+#include <array>
 #include <string_view>
-#include <vector>
 
 #include "console/descriptor_input.hpp"
 
+// What holds the bytes. A FIFO is read as a pipe is.
+enum class Holder { file, pipe, fifo, stream_socket };
+
+[[nodiscard]] const char* name_of(Holder holder) noexcept;
+
+// What holds the bytes for an input of this kind: a pipe where it reads a
+// byte at a time.
+[[nodiscard]] Holder holder_for(console::InputKind kind) noexcept;
+
+[[nodiscard]] const char* name_of(console::InputKind kind) noexcept;
+
 class DescriptorSource {
   public:
-    // kind is InputKind::seekable, pipe, byte_by_byte (a pipe, too) or
-    // stream_socket; a pipe or socket holds at most 64 KiB.
-    DescriptorSource(console::InputKind kind, std::string_view bytes);
+    // Writes the bytes into the write end and closes it, from this process
+    // or from a child that it returns, to be waited for; 0 for none.
+    using Writer = pid_t (*)(int write_end, std::string_view bytes);
+
+    // Without a writer, the bytes go in now, and a pipe or socket holds at
+    // most 1 MiB.
+    DescriptorSource(Holder holder, std::string_view bytes, Writer writer = nullptr);
+    DescriptorSource(console::InputKind kind, std::string_view bytes)
+        : DescriptorSource{holder_for(kind), bytes} {}
     DescriptorSource(const DescriptorSource&) = delete;
     DescriptorSource& operator=(const DescriptorSource&) = delete;
     DescriptorSource(DescriptorSource&&) = delete;
     DescriptorSource& operator=(DescriptorSource&&) = delete;
+    // Reads what is left, so that a writer finishes, and waits for it.
     ~DescriptorSource();
 
     [[nodiscard]] int descriptor() const noexcept { return read_end_; }
 
-    // Reads what is left, as the next reader of the stream would.
-    [[nodiscard]] std::string rest() const;
+    // Whether what is left, read as the next reader of the stream would,
+    // is the expected text.
+    [[nodiscard]] bool rest_is(std::string_view expected) const;
+
+    // Waits for the writing child, if there is one still, and returns its
+    // exit status; 0 without one.
+    [[nodiscard]] int wait_for_writer();
 
   private:
     int read_end_ = -1;
+    pid_t writer_ = 0;
 };
 
-[[nodiscard]] const char* name_of(console::InputKind kind) noexcept;
-
-// Writes all the bytes, or throws.
+// Writes all the bytes, or ends the test program.
 void write_all(int descriptor, std::string_view bytes);
 
-// Reads until the end of the input, as its next reader would.
-[[nodiscard]] std::string read_to_end(int descriptor);
+// Reads up to the next chunk, as the next reader would: a count, 0 at the end.
+[[nodiscard]] ssize_t read_chunk(int descriptor, std::array<char, 4096>& chunk);
 
 // Storage for a descriptor input, made before the input that uses it.
 struct InputStorage {
-    std::vector<unsigned char> storage =
-        std::vector<unsigned char>(console::DescriptorInput::storage_size);
+    std::array<unsigned char, console::DescriptorInput::storage_size> storage{};
 };
 
 // A descriptor input with storage of its own.

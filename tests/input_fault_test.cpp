@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +19,10 @@
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
 #include "descriptor_sources.hpp"
+#include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
+#include "gtest_check_log.hpp"
+#include "reader_checks.hpp"
 #include "test_streams.hpp"
 
 namespace {
@@ -30,7 +32,7 @@ using console::InputKind;
 using console::ReadResult;
 using console::Value;
 
-constexpr int read_count = 12;
+constexpr std::size_t read_count = 12;
 // Every kind of place for a fault: in white space, right after a sign, in
 // and after digits, and in front of a character that blocks.
 constexpr std::string_view text = " -12  +345\t6\n7-8 +\v- 90 1 2 3 4 5x 6";
@@ -53,14 +55,9 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
 }
 
 [[nodiscard]] Reads read_with(console::Input& input, Reader told = Reader::not_told) {
-    std::optional<console::ValueReader> reader;
-    if (told == Reader::told_the_reads) {
-        reader.emplace(input, read_count);
-    } else {
-        reader.emplace(input);
-    }
+    ReaderTold reader{input, told == Reader::told_the_reads, read_count};
     Reads reads;
-    for (int read = 0; read < read_count; ++read) {
+    for (std::size_t read = 0; read < read_count; ++read) {
         Value value = -99;
         reads.results.push_back(reader->read(value));
         reads.values.push_back(value);
@@ -87,7 +84,7 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
     TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), std::move(faults));
     Reads reads = read_with(input, reader);
-    reads.rest = source.rest();
+    reads.rest = read_to_end(source.descriptor());
     return reads;
 }
 
@@ -122,30 +119,40 @@ TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
     }
 }
 
+// The failure as the faulty calls placed it: after so many short calls.
+class FaultyFailure final : public FailingSource {
+  public:
+    explicit FaultyFailure(std::size_t short_calls) noexcept : short_calls_{short_calls} {}
+
+    [[nodiscard]] int calls() const override { return calls_made(); }
+    [[nodiscard]] bool failed() const override {
+        return calls_made() > static_cast<int>(short_calls_);
+    }
+    [[nodiscard]] std::size_t bytes_before_failure() const override { return bytes_shown(); }
+
+  private:
+    std::size_t short_calls_;
+};
+
 // Short calls first, so that the failure falls at many places in the text.
 TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
-    for (const InputKind kind : kinds) {
-        for (const Reader reader : both_readers) {
-            for (std::size_t short_calls = 0; short_calls < 40; ++short_calls) {
-                SCOPED_TRACE(testing::Message()
-                             << name_of(kind) << ", " << name_of(reader) << ", failure after "
-                             << short_calls << " short calls");
-                std::vector<Fault> faults(short_calls, Fault::short_call);
-                faults.push_back(Fault::failure);
-                const DescriptorSource source{kind, text};
-                TestInput input{source.descriptor(), kind, faulty_calls()};
-                start_faults(kind, source.descriptor(), faults, reader == Reader::told_the_reads);
-                const Reads ours = read_with(input, reader);
-                const bool failed = calls_made() > static_cast<int>(short_calls);
-                expect_same_reads(ours, model_reads(text.substr(0, bytes_shown())));
-                EXPECT_EQ(ours.error_number, failed ? EIO : 0);
-                if (failed) {
-                    const int calls_at_the_failure = calls_made();
-                    console::ValueReader later_reader{input};
-                    Value value = 0;
-                    EXPECT_EQ(later_reader.read(value), ReadResult::ended);
-                    later_reader.leave_rest();
-                    EXPECT_EQ(calls_made(), calls_at_the_failure) << "the stream was touched again";
+    GoogleTestLog log;
+    for (const std::string_view failure_text : failure_texts) {
+        for (const InputKind kind : kinds) {
+            for (const Reader reader : both_readers) {
+                for (std::size_t short_calls = 0; short_calls <= 2 * failure_text.size();
+                     ++short_calls) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name_of(kind) << ", " << name_of(reader) << ", failure after "
+                                 << short_calls << " short calls");
+                    std::vector<Fault> faults(short_calls, Fault::short_call);
+                    faults.push_back(Fault::failure);
+                    const DescriptorSource source{kind, failure_text};
+                    TestInput input{source.descriptor(), kind, faulty_calls()};
+                    const bool told = reader == Reader::told_the_reads;
+                    start_faults(kind, source.descriptor(), faults, told);
+                    check_failure_ends_the_input(input, told, failure_text,
+                                                 FaultyFailure{short_calls}, failure_text, log);
                 }
             }
         }
@@ -164,7 +171,7 @@ TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
         start_faults(InputKind::pipe, source.descriptor(), {});
         fail_pipes(why);
         Reads ours = read_with(input);
-        ours.rest = source.rest();
+        ours.rest = read_to_end(source.descriptor());
         expect_same_reads(ours, model);
         EXPECT_EQ(ours.error_number, why);
         EXPECT_EQ(ours.rest, model.rest.substr(1));
@@ -185,7 +192,7 @@ TEST(InputFaults, PipeWithoutTeeTellsWhyTheByteAfterTheReadsIsLost) {
             TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
             start_faults(InputKind::pipe, source.descriptor(), {fault});
             Reads ours = read_with(input, reader);
-            ours.rest = source.rest();
+            ours.rest = read_to_end(source.descriptor());
             expect_same_reads(ours, model);
             EXPECT_EQ(ours.error_number, fault == Fault::unsupported ? ENOSYS : EINVAL);
             EXPECT_EQ(ours.rest, model.rest.substr(1));
@@ -206,7 +213,7 @@ TEST(InputFaults, TakeWithoutSpliceReadsInstead) {
                          std::vector<Fault>(200, Fault::short_call));
             fail_splices(why);
             Reads ours = read_with(input, reader);
-            ours.rest = source.rest();
+            ours.rest = read_to_end(source.descriptor());
             expect_same_reads(ours, model);
             EXPECT_EQ(ours.rest, model.rest);
             EXPECT_EQ(ours.error_number, 0);
@@ -280,7 +287,7 @@ TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
                         EXPECT_GT(take, short_looks ? 3 : 1) << "too few takes to try";
                         break;
                     }
-                    ours.rest = source.rest();
+                    ours.rest = read_to_end(source.descriptor());
                     if (reader == Reader::not_told) {
                         EXPECT_EQ(ours.error_number, EBUSY);
                         continue;
@@ -319,7 +326,7 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
             start_faults(kind, source.descriptor(), {});
             another_reader_before_take(1, true);
             Reads ours = read_with(input, reader);
-            ours.rest = source.rest();
+            ours.rest = read_to_end(source.descriptor());
             EXPECT_EQ(ours.rest, "");
             if (reader == Reader::told_the_reads) {
                 expect_same_reads(ours, model_reads(""));

@@ -1,4 +1,6 @@
-// The two programs' own logic, where a process test cannot see it.
+// The sorting program's comparison, pair by pair across the whole range,
+// where a process test sees only the order it makes. The running top three
+// is held against a model by the programs' fuzz target and the Report table.
 
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <limits>
 
 #include "console/value.hpp"
-#include "running_top_three.hpp"
 #include "sorting_report.hpp"
 
 namespace {
@@ -41,16 +42,6 @@ TEST(CompareDescending, SignIsRightAcrossTheWholeRange) {
         EXPECT_EQ(sign(ranksort::compare_descending(&pair.first, &pair.second)), pair.expected_sign)
             << pair.first << " against " << pair.second;
     }
-}
-
-TEST(CarryDown, GreatestValueGoesToTheTopAndPushesTheRestDown) {
-    rankscan::Places places{17, 8, 5};
-    Value candidate = highest;
-    rankscan::carry_down(places, candidate);
-    EXPECT_EQ(places.first, highest);
-    EXPECT_EQ(places.second, 17);
-    EXPECT_EQ(places.third, 8);
-    EXPECT_EQ(candidate, 5);
 }
 
 }  // namespace

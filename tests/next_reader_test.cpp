@@ -27,6 +27,7 @@
 
 #include "child_process.hpp"
 #include "descriptor_sources.hpp"
+#include "descriptor_text.hpp"
 #include "programs.hpp"
 #include "test_streams.hpp"
 
@@ -51,87 +52,17 @@ using namespace std::string_view_literals;
     return child;
 }
 
-// A stream that the programs read in turn, fed by a process of its own, so
-// that it may hold more than a pipe does.
-class SharedStream {
-  public:
-    enum class Kind { pipe, fifo, stream_socket };
+// Feeds a stream that the programs read in turn from a process of its own,
+// so that it may hold more than a pipe does.
+[[nodiscard]] pid_t fed_by_a_child(int write_end, std::string_view text) {
+    return feed_from_a_child(write_end, text);
+}
 
-    SharedStream(Kind kind, std::string_view text) {
-        std::array<int, 2> ends{-1, -1};
-        if (kind == Kind::stream_socket) {
-            check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()));
-        } else if (kind == Kind::pipe) {
-            check(::pipe2(ends.data(), O_CLOEXEC));
-        } else {
-            ends = fifo_ends();
-        }
-        read_end_ = ends[0];
-        writer_ = feed_from_a_child(ends[1], text);
-    }
-    SharedStream(const SharedStream&) = delete;
-    SharedStream& operator=(const SharedStream&) = delete;
-    SharedStream(SharedStream&&) = delete;
-    SharedStream& operator=(SharedStream&&) = delete;
-    ~SharedStream() {
-        static_cast<void>(rest());
-        static_cast<void>(::close(read_end_));
-    }
-
-    [[nodiscard]] int read_end() const noexcept { return read_end_; }
-
-    // Everything the programs left, once the writer has finished.
-    [[nodiscard]] std::string rest() {
-        std::string text = read_to_end(read_end_);
-        if (writer_ > 0) {
-            EXPECT_EQ(wait_for(writer_), 0) << "the writer failed";
-            writer_ = -1;
-        }
-        return text;
-    }
-
-  private:
-    static void check(int result) {
-        if (result != 0) {
-            throw std::runtime_error("cannot make a shared stream");
-        }
-    }
-
-    // A FIFO opened at both ends, the read end first without waiting for a
-    // writer, then made blocking again.
-    static std::array<int, 2> fifo_ends() {
-        std::array<char, 32> folder_template{"/tmp/ranks-fifo-XXXXXX"};
-        const char* folder = ::mkdtemp(folder_template.data());
-        if (folder == nullptr) {
-            throw std::runtime_error("cannot make a folder for a FIFO");
-        }
-        const std::string path = std::string{folder} + "/fifo";
-        check(::mkfifo(path.c_str(), 0600));
-        const int reading = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int writing = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        static_cast<void>(::unlink(path.c_str()));
-        static_cast<void>(::rmdir(folder));
-        if (reading < 0 || writing < 0) {
-            throw std::runtime_error("cannot open a FIFO");
-        }
-        check(::fcntl(reading, F_SETFL, 0));
-        return {reading, writing};
-    }
-
-    int read_end_ = -1;
-    pid_t writer_ = -1;
-};
-
-[[nodiscard]] const char* name_of(SharedStream::Kind kind) {
-    switch (kind) {
-        case SharedStream::Kind::pipe:
-            return "pipe";
-        case SharedStream::Kind::fifo:
-            return "FIFO";
-        case SharedStream::Kind::stream_socket:
-            break;
-    }
-    return "stream socket";
+// Everything the programs left, once the writer has finished.
+[[nodiscard]] std::string rest_of(DescriptorSource& stream) {
+    std::string text = read_to_end(stream.descriptor());
+    EXPECT_EQ(stream.wait_for_writer(), 0) << "the writer failed";
+    return text;
 }
 
 [[nodiscard]] std::string numbers(int first, int last, std::string_view separator) {
@@ -253,15 +184,14 @@ struct Turns {
 
 TEST_P(NextReader, ProgramsInTurnEachReadTheirTenOnEveryKindOfStream) {
     for (const Turns& row : turns()) {
-        for (const SharedStream::Kind kind : {SharedStream::Kind::pipe, SharedStream::Kind::fifo,
-                                              SharedStream::Kind::stream_socket}) {
-            SCOPED_TRACE(testing::Message() << row.name << ", " << name_of(kind));
-            SharedStream stream{kind, row.text};
+        for (const Holder holder : {Holder::pipe, Holder::fifo, Holder::stream_socket}) {
+            SCOPED_TRACE(testing::Message() << row.name << ", " << name_of(holder));
+            DescriptorSource stream{holder, row.text, fed_by_a_child};
             for (const std::string_view report : row.reports) {
-                EXPECT_EQ(run_on(stream.read_end()),
+                EXPECT_EQ(run_on(stream.descriptor()),
                           report.empty() ? program().report_of_nothing : report);
             }
-            EXPECT_EQ(stream.rest(), row.rest);
+            EXPECT_EQ(rest_of(stream), row.rest);
         }
     }
 }
@@ -270,9 +200,9 @@ TEST_P(NextReader, WhatFollowsTheTenthNumberIsLeftWhole) {
     for (const std::string_view rest : {"-5 rest"sv, " 11 12"sv, ",11"sv, ""sv}) {
         const std::string text = "1 2 3 4 5 6 7 8 9 10" + std::string{rest};
         SCOPED_TRACE(text);
-        SharedStream stream{SharedStream::Kind::pipe, text};
-        EXPECT_EQ(run_on(stream.read_end(), Stream::opened("/dev/null", O_WRONLY)), "");
-        EXPECT_EQ(stream.rest(), rest);
+        DescriptorSource stream{Holder::pipe, text, fed_by_a_child};
+        EXPECT_EQ(run_on(stream.descriptor(), Stream::opened("/dev/null", O_WRONLY)), "");
+        EXPECT_EQ(rest_of(stream), rest);
 
         MemoryStream file{text};
         EXPECT_EQ(run_on(fileno(file.get())), "10\n9\n8\n");
@@ -283,7 +213,8 @@ TEST_P(NextReader, WhatFollowsTheTenthNumberIsLeftWhole) {
 // The offset is set before the first write, so a program killed while it
 // writes still leaves the next reader at the eleventh number.
 TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
-    MemoryStream file{numbers(1, 25, " ")};
+    const std::string numbers_to_25 = numbers(1, 25, " ");
+    MemoryStream file{numbers_to_25};
     Pipe output;
     output.close_read_end();
     const Outcome killed = run(
@@ -363,13 +294,13 @@ TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    SharedStream stream{SharedStream::Kind::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest"};
+    DescriptorSource stream{Holder::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest", fed_by_a_child};
     const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
-                                {.input = Stream::from(stream.read_end())});
+                                {.input = Stream::from(stream.descriptor())});
     EXPECT_EQ(outcome.output, "10\n9\n8\n");
     EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
     EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(stream.rest(), "5 -6 -7 rest");
+    EXPECT_EQ(rest_of(stream), "5 -6 -7 rest");
 }
 
 // The input's own pipes go above the standard descriptors, which may be
@@ -392,13 +323,13 @@ TEST_P(NextReader, ClosedStandardDescriptorsStayClosed) {
          {Row{"exec 1>&- 2>&-", "", " 11 12 13 rest"},
           Row{"exec 1>&- && ulimit -n 4", read_error_line(program(), EMFILE), "11 12 13 rest"}}) {
         SCOPED_TRACE(row.steps);
-        SharedStream stream{SharedStream::Kind::pipe, numbers(1, 13, " ") + "rest"};
+        DescriptorSource stream{Holder::pipe, numbers(1, 13, " ") + "rest", fed_by_a_child};
         const Outcome outcome = run(after_shell_steps(row.steps, command(program())), "",
-                                    {.input = Stream::from(stream.read_end())});
+                                    {.input = Stream::from(stream.descriptor())});
         EXPECT_EQ(outcome.signal(), 0);
         EXPECT_EQ(outcome.exit_status(), 1);
         EXPECT_EQ(outcome.error, row.error);
-        EXPECT_EQ(stream.rest(), row.rest);
+        EXPECT_EQ(rest_of(stream), row.rest);
     }
 }
 

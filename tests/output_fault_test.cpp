@@ -19,6 +19,7 @@
 #include "console/descriptor_output.hpp"
 #include "console/report_writer.hpp"
 #include "descriptor_sources.hpp"
+#include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 
 namespace {

@@ -13,48 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "gtest_check_log.hpp"
 #include "reader_cases.hpp"
+#include "reader_checks.hpp"
 #include "scanf_reference.hpp"
-#include "test_streams.hpp"
 
 namespace {
 
-using console::Value;
 using scanf_reference::has_number_out_of_range;
-
-// Reads the input both ways at once, until it ends or a read blocks without
-// consuming anything (every later read would do the same).
-void expect_same_as_scanf(std::string_view input) {
-    SCOPED_TRACE(testing::Message() << "input \"" << input << '"');
-    MemoryStream ours{input};
-    MemoryStream theirs{input};
-    console::StreamInput our_input{ours.get()};
-    console::ValueReader reader{our_input};
-
-    for (std::size_t read = 1; read <= input.size() + 1; ++read) {
-        const long before = std::ftell(ours.get());
-        Value our_value = 17;
-        int their_value = 17;
-        const console::ReadResult our_read = reader.read(our_value);
-        const auto our_result = static_cast<int>(our_read);
-        reader.leave_rest();
-        const int their_result = scanf_reference::library_scan(theirs.get(), their_value);
-
-        ASSERT_EQ(ours.unread(), theirs.unread()) << "after read " << read;
-        if (our_result != their_result) {
-            ASSERT_TRUE(ours.unread().empty() &&
-                        scanf_reference::may_differ(our_read, their_result, input))
-                << "read " << read << ": " << our_result << " against " << their_result;
-        }
-        ASSERT_EQ(our_value, their_value) << "read " << read;
-        if (our_result == -1 || (our_result == 0 && std::ftell(ours.get()) == before)) {
-            return;
-        }
-    }
-    FAIL() << "the reads never came to a stop";
-}
 
 // Text of the kinds the reader meets: numbers of up to ten digits, with
 // zeros in front now and then, signs, white space of every kind and, rarely,
@@ -94,24 +60,26 @@ std::string generated_input(std::mt19937& random) {
 // Every input of the reader's table, but where the C library's result is
 // undefined.
 TEST(ReaderAgainstScanf, TableInputs) {
+    GoogleTestLog log;
     for (const ReaderCase& reader_case : reader_cases()) {
         SCOPED_TRACE(reader_case.name);
         if (!has_number_out_of_range(reader_case.input)) {
-            expect_same_as_scanf(reader_case.input);
+            check_against_fscanf(reader_case.input, reader_case.name, log);
         }
     }
 }
 
 TEST(ReaderAgainstScanf, GeneratedInputs) {
     std::mt19937 random{20261215};  // NOLINT(cert-msc32-c,cert-msc51-cpp): reproducible on purpose
+    GoogleTestLog log;
     int compared = 0;
     while (compared < 3000) {
         const std::string input = generated_input(random);
         if (has_number_out_of_range(input)) {
             continue;  // out of range, where the C library's result is undefined
         }
-        expect_same_as_scanf(input);
-        if (HasFatalFailure()) {
+        check_against_fscanf(input, input, log);
+        if (HasFailure()) {
             return;
         }
         ++compared;

@@ -1,42 +1,50 @@
 #pragma once
 
-// A C stream over fixed bytes, on every platform.
+// A C stream over fixed bytes, on every platform. Plain code: it allocates
+// nothing and needs no C++ runtime, so that the checks of a C library that
+// the test framework cannot be built against use it too.
 
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
-#include <string>
+#include <cstdlib>
 #include <string_view>
 
-struct StreamCloser {
-    void operator()(std::FILE* stream) const noexcept { static_cast<void>(std::fclose(stream)); }
-};
-using StreamHandle = std::unique_ptr<std::FILE, StreamCloser>;
+// Ends a test program that cannot make what its checks need: no check can
+// tell anything then.
+[[noreturn]] inline void cannot_make(const char* what) {
+    std::perror(what);
+    std::exit(2);
+}
 
-// A read-only stream over a copy of the given bytes, NULs included.
+// A read-only stream over the bytes, NULs included, which it holds in a
+// temporary file; they must outlive it.
 class MemoryStream {
   public:
     explicit MemoryStream(std::string_view bytes) : bytes_{bytes}, stream_{std::tmpfile()} {
-        if (!stream_ ||
-            std::fwrite(bytes_.data(), 1, bytes_.size(), stream_.get()) != bytes_.size() ||
-            std::fseek(stream_.get(), 0, SEEK_SET) != 0) {
-            throw std::runtime_error("cannot make a temporary stream");
+        if (stream_ == nullptr ||
+            std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size() ||
+            std::fseek(stream_, 0, SEEK_SET) != 0) {
+            cannot_make("cannot make a temporary stream");
         }
     }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+    MemoryStream(MemoryStream&&) = delete;
+    MemoryStream& operator=(MemoryStream&&) = delete;
+    ~MemoryStream() { static_cast<void>(std::fclose(stream_)); }
 
-    [[nodiscard]] std::FILE* get() const noexcept { return stream_.get(); }
+    [[nodiscard]] std::FILE* get() const noexcept { return stream_; }
 
     // The bytes that the next read of the stream would see, counting a
     // character put back with ungetc as unread.
-    [[nodiscard]] std::string_view unread() const {
-        const long position = std::ftell(stream_.get());
-        if (position < 0) {
-            throw std::runtime_error("ftell failed");
+    [[nodiscard]] std::string_view unread() const noexcept {
+        const long position = std::ftell(stream_);
+        if (position < 0 || static_cast<unsigned long>(position) > bytes_.size()) {
+            return "(no such position)";
         }
-        return std::string_view{bytes_}.substr(static_cast<std::size_t>(position));
+        return bytes_.substr(static_cast<std::size_t>(position));
     }
 
   private:
-    std::string bytes_;
-    StreamHandle stream_;
+    std::string_view bytes_;
+    std::FILE* stream_;
 };
