@@ -82,13 +82,31 @@ check_deb() {
         grep -q " \./$path\$" <<<"$contents" || fail "$deb lacks $path"
     done
 
-    local unpacked
-    unpacked=$(mktemp -d)
-    dpkg-deb -x "$deb" "$unpacked"
-    check_programs_built_for "$unpacked/usr/bin" "$architecture"
-    rm -rf "$unpacked"
-
+    check_programs_in "$deb" "$architecture" unpack_deb usr/bin
     check_lintian "$deb"
+}
+
+# check_programs_in PACKAGE ARCHITECTURE UNPACK FOLDER: UNPACK PACKAGE INTO
+# puts the package's files into a fresh folder INTO, whose FOLDER then holds
+# both programs built for the architecture.
+check_programs_in() {
+    local package=$1 architecture=$2 unpack=$3 folder=$4 unpacked
+    unpacked=$(mktemp -d)
+    "$unpack" "$package" "$unpacked"
+    check_programs_built_for "$unpacked/$folder" "$architecture"
+    rm -rf "$unpacked"
+}
+
+unpack_deb() {
+    dpkg-deb -x "$1" "$2"
+}
+
+unpack_rpm() {
+    rpm2cpio "$1" | (cd "$2" && cpio -id --quiet)
+}
+
+unpack_tar_gz() {
+    tar -xzf "$1" -C "$2"
 }
 
 # check_rpm RPM ARCHITECTURE: the RPM is labelled with RPM's name for the
@@ -111,14 +129,7 @@ check_rpm() {
     libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
     [ -z "$libraries" ] || fail "$rpm requires $libraries"
 
-    local unpacked
-    unpacked=$(mktemp -d)
-    rpm2cpio "$rpm" >"$unpacked.cpio"
-    (cd "$unpacked" && cpio -id --quiet <"$unpacked.cpio")
-    rm "$unpacked.cpio"
-    check_programs_built_for "$unpacked/usr/bin" "$architecture"
-    rm -rf "$unpacked"
-
+    check_programs_in "$rpm" "$architecture" unpack_rpm usr/bin
     check_rpmlint "$rpm"
 }
 
@@ -130,11 +141,7 @@ check_tar_gz() {
     local members
     members=$(tar -tzf "$tar_gz")
     ! grep -q "/lintian/" <<<"$members" || fail "$tar_gz holds Debian's lintian override"
-    local unpacked
-    unpacked=$(mktemp -d)
-    tar -xzf "$tar_gz" -C "$unpacked"
-    check_programs_built_for "$unpacked/$(basename "$tar_gz" .tar.gz)/bin" "$architecture"
-    rm -rf "$unpacked"
+    check_programs_in "$tar_gz" "$architecture" unpack_tar_gz "$(basename "$tar_gz" .tar.gz)/bin"
 }
 
 # cpack_rpm BUILD_FOLDER VERSION ARCHITECTURE: the path of cpack's RPM, whose
