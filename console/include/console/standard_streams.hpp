@@ -2,15 +2,13 @@
 
 // Standard input and standard output as this platform reads and writes them.
 
-#if defined(_WIN32)
-#include <cstdio>
+#include <span>
 
-#include "console/stream_input.hpp"
-#include "console/stream_output.hpp"
+#if defined(_WIN32)
+#include "console/handle_input.hpp"
+#include "console/handle_output.hpp"
 #else
 #include <unistd.h>
-
-#include <span>
 
 #include "console/descriptor_input.hpp"
 #include "console/descriptor_output.hpp"
@@ -20,16 +18,26 @@ namespace console {
 
 #if defined(_WIN32)
 
-// The C runtime's text streams translate line ends and Ctrl-Z, which the
-// programs must see translated; the console lends itself to nothing else.
-class StandardInput final : public StreamInput {
+enum class StandardHandle : unsigned char { input, output };
+
+// GetStdHandle: nothing, where the process was given none.
+[[nodiscard]] Handle standard_handle(StandardHandle which) noexcept;
+
+// Read and written through their handles, not the C runtime's text
+// streams, which read ahead and keep what they did not use.
+class StandardInput final : public HandleInput {
   public:
-    StandardInput() noexcept : StreamInput{stdin} {}
+    StandardInput() noexcept
+        : HandleInput{standard_handle(StandardHandle::input),
+                      kind_of(standard_handle(StandardHandle::input)), storage()} {}
+
+  private:
+    [[nodiscard]] static std::span<unsigned char> storage() noexcept;
 };
 
-class StandardOutput final : public StreamOutput {
+class StandardOutput final : public HandleOutput {
   public:
-    StandardOutput() noexcept : StreamOutput{stdout} {}
+    StandardOutput() noexcept : HandleOutput{standard_handle(StandardHandle::output)} {}
 };
 
 #else

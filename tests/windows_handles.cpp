@@ -1,0 +1,219 @@
+#include "windows_handles.hpp"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+void require(bool done, const char* what) {
+    if (!done) {
+        throw std::runtime_error(std::string{what} + ": Windows error " +
+                                 std::to_string(GetLastError()));
+    }
+}
+
+void make_inheritable(HANDLE handle) {
+    require(SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != FALSE,
+            "SetHandleInformation");
+}
+
+// Both ends of an anonymous pipe, neither inheritable.
+[[nodiscard]] std::pair<OwnedHandle, OwnedHandle> anonymous_pipe() {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    require(CreatePipe(&read_end, &write_end, nullptr, 0) != FALSE, "CreatePipe");
+    return {OwnedHandle{read_end}, OwnedHandle{write_end}};
+}
+
+// The server end of a named pipe, for writing, and a client end, for reading.
+[[nodiscard]] std::pair<OwnedHandle, OwnedHandle> named_pipe() {
+    static int count = 0;
+    const std::string name = "\\\\.\\pipe\\ranks-test-" + std::to_string(GetCurrentProcessId()) +
+                             "-" + std::to_string(++count);
+    OwnedHandle server{CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr)};
+    require(server.get() != INVALID_HANDLE_VALUE, "CreateNamedPipe");
+    OwnedHandle client{CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr)};
+    require(client.get() != INVALID_HANDLE_VALUE, "CreateFile of a named pipe");
+    return {std::move(client), std::move(server)};
+}
+
+[[nodiscard]] OwnedHandle temporary_file(std::string_view bytes) {
+    std::array<char, MAX_PATH> folder{};
+    std::array<char, MAX_PATH> path{};
+    require(GetTempPathA(folder.size(), folder.data()) != 0 &&
+                GetTempFileNameA(folder.data(), "rnk", 0, path.data()) != 0,
+            "GetTempFileName");
+    OwnedHandle file{CreateFileA(path.data(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr)};
+    require(file.get() != INVALID_HANDLE_VALUE, "CreateFile");
+    DWORD written = 0;
+    require(bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                        &written, nullptr) != FALSE &&
+                              written == bytes.size()),
+            "WriteFile");
+    require(SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == 0, "SetFilePointer");
+    return file;
+}
+
+// Reads until the end, as the next reader would.
+[[nodiscard]] std::string read_to_end(HANDLE handle) {
+    std::string text;
+    std::array<char, 4096> chunk{};
+    DWORD count = 0;
+    while (ReadFile(handle, chunk.data(), chunk.size(), &count, nullptr) != FALSE && count > 0) {
+        text.append(chunk.data(), count);
+    }
+    return text;
+}
+
+}  // namespace
+
+OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+        reset();
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+HANDLE OwnedHandle::release() noexcept {
+    return std::exchange(handle_, nullptr);
+}
+
+void OwnedHandle::reset() noexcept {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+    }
+    handle_ = nullptr;
+}
+
+const char* name_of(WindowsHolder holder) noexcept {
+    switch (holder) {
+        case WindowsHolder::file:
+            return "file";
+        case WindowsHolder::anonymous_pipe:
+            return "anonymous pipe";
+        case WindowsHolder::named_pipe:
+            return "named pipe";
+        case WindowsHolder::slow_pipe:
+            break;
+    }
+    return "slowly written pipe";
+}
+
+WindowsSource::WindowsSource(WindowsHolder holder, std::string bytes)
+    : bytes_{std::move(bytes)}, slowly_{holder == WindowsHolder::slow_pipe} {
+    if (holder == WindowsHolder::file) {
+        read_end_ = temporary_file(bytes_);
+    } else {
+        auto [read_end, write_end] =
+            holder == WindowsHolder::named_pipe ? named_pipe() : anonymous_pipe();
+        read_end_ = std::move(read_end);
+        write_end_ = std::move(write_end);
+        writer_ =
+            OwnedHandle{CreateThread(nullptr, 0, &WindowsSource::write_all, this, 0, nullptr)};
+        require(writer_.get() != nullptr, "CreateThread");
+    }
+    make_inheritable(read_end_.get());
+}
+
+WindowsSource::~WindowsSource() {
+    static_cast<void>(rest());
+}
+
+std::string WindowsSource::rest() {
+    std::string text = read_to_end(read_end_.get());
+    if (writer_.get() != nullptr) {
+        WaitForSingleObject(writer_.get(), INFINITE);
+        writer_.reset();
+    }
+    return text;
+}
+
+DWORD WINAPI WindowsSource::write_all(void* source) {
+    auto& self = *static_cast<WindowsSource*>(source);
+    std::string_view bytes = self.bytes_;
+    // Slowly: in 64 pieces or fewer, and none longer than 7 bytes below 448.
+    const std::size_t piece =
+        self.slowly_ ? std::max<std::size_t>(7, bytes.size() / 64) : bytes.size();
+    while (!bytes.empty()) {
+        if (self.slowly_) {
+            Sleep(2);
+        }
+        DWORD written = 0;
+        const auto size = static_cast<DWORD>(std::min(piece, bytes.size()));
+        if (WriteFile(self.write_end_.get(), bytes.data(), size, &written, nullptr) == FALSE) {
+            break;
+        }
+        bytes.remove_prefix(written);
+    }
+    self.write_end_.reset();
+    return 0;
+}
+
+WindowsRun run_program(std::string_view program, HANDLE input, OutputTo output) {
+    auto [output_read, output_write] = anonymous_pipe();
+    auto [error_read, error_write] = anonymous_pipe();
+    make_inheritable(output_write.get());
+    make_inheritable(error_write.get());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output.kind == OutputTo::Kind::captured ? output_write.get()
+                         : output.kind == OutputTo::Kind::handle ? output.handle
+                                                                 : nullptr;
+    startup.hStdError = error_write.get();
+    std::string command_line = '"' + std::string{program} + '"';
+    PROCESS_INFORMATION process{};
+    const bool started =
+        CreateProcessA(std::string{program}.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, nullptr, &startup, &process) != FALSE;
+    output_write.reset();
+    error_write.reset();
+    if (!started) {
+        return {};
+    }
+    const OwnedHandle thread{process.hThread};
+    const OwnedHandle child{process.hProcess};
+    WindowsRun run;
+    run.output = read_to_end(output_read.get());
+    run.error = read_to_end(error_read.get());
+    WaitForSingleObject(child.get(), INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(child.get(), &status) != FALSE) {
+        run.status = status;
+    }
+    return run;
+}
+
+TemporaryFile::TemporaryFile(std::string_view bytes) {
+    std::array<char, MAX_PATH> folder{};
+    std::array<char, MAX_PATH> path{};
+    require(GetTempPathA(folder.size(), folder.data()) != 0 &&
+                GetTempFileNameA(folder.data(), "rnk", 0, path.data()) != 0,
+            "GetTempFileName");
+    path_ = path.data();
+    const OwnedHandle file{CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+    DWORD written = 0;
+    require(
+        file.get() != INVALID_HANDLE_VALUE &&
+            (bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                         &written, nullptr) != FALSE &&
+                               written == bytes.size())),
+        "writing a temporary file");
+}
+
+OwnedHandle opened_for_writing(const std::string& path) {
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    OwnedHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    require(file.get() != INVALID_HANDLE_VALUE, "CreateFile for writing");
+    return file;
+}

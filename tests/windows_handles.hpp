@@ -1,0 +1,100 @@
+#pragma once
+
+// Windows' own files and pipes, as a Windows program hands them to the
+// programs, and the programs started on them.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A handle, closed when it goes.
+class OwnedHandle {
+  public:
+    OwnedHandle() = default;
+    explicit OwnedHandle(HANDLE handle) noexcept : handle_{handle} {}
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_{other.release()} {}
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept;
+    ~OwnedHandle() { reset(); }
+
+    [[nodiscard]] HANDLE get() const noexcept { return handle_; }
+    [[nodiscard]] HANDLE release() noexcept;
+    void reset() noexcept;
+
+  private:
+    HANDLE handle_ = nullptr;
+};
+
+// What holds the bytes: a file, an anonymous pipe (CreatePipe), a named
+// pipe (CreateNamedPipe), or an anonymous pipe written a few bytes at a
+// time, with pauses between.
+enum class WindowsHolder { file, anonymous_pipe, named_pipe, slow_pipe };
+
+[[nodiscard]] const char* name_of(WindowsHolder holder) noexcept;
+
+// The bytes behind one inheritable handle that the programs read in turn. A
+// pipe is written by a thread of this process, which closes its end after
+// the last byte.
+class WindowsSource {
+  public:
+    WindowsSource(WindowsHolder holder, std::string bytes);
+    WindowsSource(const WindowsSource&) = delete;
+    WindowsSource& operator=(const WindowsSource&) = delete;
+    WindowsSource(WindowsSource&&) = delete;
+    WindowsSource& operator=(WindowsSource&&) = delete;
+    ~WindowsSource();
+
+    [[nodiscard]] HANDLE handle() const noexcept { return read_end_.get(); }
+
+    // Reads what is left, as the next reader of the handle would, once the
+    // writer has finished.
+    [[nodiscard]] std::string rest();
+
+  private:
+    static DWORD WINAPI write_all(void* source);
+
+    std::string bytes_;
+    bool slowly_ = false;
+    OwnedHandle read_end_;
+    OwnedHandle write_end_;
+    OwnedHandle writer_;
+};
+
+// A file of the test's that holds the bytes, deleted when it goes.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string_view bytes);
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    TemporaryFile(TemporaryFile&&) = delete;
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    ~TemporaryFile() { DeleteFileA(path_.c_str()); }
+
+    [[nodiscard]] const std::string& path() const noexcept { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Where a program's standard output goes: a pipe that the test reads, no
+// handle at all, or a handle of the test's.
+struct OutputTo {
+    enum class Kind { captured, none, handle } kind = Kind::captured;
+    HANDLE handle = nullptr;
+};
+
+struct WindowsRun {
+    std::optional<DWORD> status;  // empty if the program could not be started
+    std::string output;
+    std::string error;
+};
+
+// Starts the program with these standard streams and waits for it.
+[[nodiscard]] WindowsRun run_program(std::string_view program, HANDLE input, OutputTo output = {});
+
+// A file of the test's, opened for writing, inheritable: the Linux device
+// /dev/full, say, as Wine names it.
+[[nodiscard]] OwnedHandle opened_for_writing(const std::string& path);

@@ -1,0 +1,169 @@
+// What the programs leave for the next reader of their standard input on
+// Windows, through Windows' own files and pipes, as a Windows script runs
+// them in turn on one handle; and how they tell that their standard output
+// failed.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "programs.hpp"
+#include "windows_handles.hpp"
+
+namespace {
+
+[[nodiscard]] std::string numbers(int first, int last, std::string_view separator) {
+    std::string text;
+    for (int number = first; number <= last; ++number) {
+        text += std::to_string(number);
+        text += separator;
+    }
+    return text;
+}
+
+// Each "\n" of a Report reaches the handle as "\r\n".
+[[nodiscard]] std::string with_crlf(std::string_view text) {
+    std::string converted;
+    for (const char character : text) {
+        if (character == '\n') {
+            converted += '\r';
+        }
+        converted += character;
+    }
+    return converted;
+}
+
+constexpr WindowsHolder holders[] = {WindowsHolder::file, WindowsHolder::anonymous_pipe,
+                                     WindowsHolder::named_pipe, WindowsHolder::slow_pipe};
+
+class WindowsNextReader : public testing::TestWithParam<Program> {
+  protected:
+    [[nodiscard]] const Program& program() const { return GetParam(); }
+
+    // Runs the program on the handle, as one of the programs in a row that
+    // read it in turn, and expects a clean run.
+    [[nodiscard]] std::string run_on(HANDLE input) const {
+        const WindowsRun run = run_program(program().path, input);
+        EXPECT_EQ(run.status, 0U);
+        EXPECT_EQ(run.error, "");
+        return run.output;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsNextReader, testing::Values(ranksort, rankscan),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             return std::string{info.param.name};
+                         });
+
+// A program's Report, each as ReportCase holds them; empty for the Report
+// of nothing read.
+struct Reports {
+    std::string_view ranksort;
+    std::string_view rankscan;
+};
+
+struct Turns {
+    const char* name;
+    std::string text;
+    std::vector<Reports> reports;  // one for each program in turn
+    std::string rest;              // what the last program leaves
+};
+
+[[nodiscard]] Reports both(std::string_view report) {
+    return {report, report};
+}
+
+[[nodiscard]] std::vector<Turns> turns() {
+    // A line end split across the 64 KiB that a look reads at most: the
+    // carriage return is its last byte, and the line feed the first of the
+    // next.
+    std::string across{numbers(1, 5, " ")};
+    across.append(65535 - across.size(), ' ');
+    across += "\r\n";
+    across += numbers(6, 12, "\r\n");
+    return {
+        {"thirty numbers, one a line",
+         numbers(1, 30, "\r\n"),
+         {both("10\n9\n8\n"), both("20\n19\n18\n"), both("30\n29\n28\n")},
+         "\r\n"},
+        {"a sign ends the tenth number",
+         "1 2 3 4 5 6 7 8 9 10-50 1 2 3 4 5 6 7 8 9",
+         {both("10\n9\n8\n"), both("9\n8\n7\n")},
+         ""},
+        {"a line end across two looks", across, {both("10\n9\n8\n")}, "\r\n11\r\n12\r\n"},
+        {"Ctrl-Z ends the input, and stays for the next reader",
+         "1 2 3 4 5 6 7 8 9 10\x1a 11 12",
+         {both("10\n9\n8\n"), both("")},
+         "\x1a 11 12"},
+        {"Ctrl-Z right after a sign",
+         "4 9 -\x1a"
+         "5",
+         {{"9\n4\n-2147483648\n", "9\n4\n0\n"}, both("")},
+         "\x1a"
+         "5"},
+    };
+}
+
+TEST_P(WindowsNextReader, ProgramsInTurnEachReadTheirTenOnEveryKindOfHandle) {
+    for (const Turns& row : turns()) {
+        for (const WindowsHolder holder : holders) {
+            SCOPED_TRACE(testing::Message() << row.name << ", " << name_of(holder));
+            WindowsSource source{holder, row.text};
+            for (const Reports& reports : row.reports) {
+                const std::string_view report =
+                    program().report == &ReportCase::ranksort ? reports.ranksort : reports.rankscan;
+                EXPECT_EQ(run_on(source.handle()),
+                          with_crlf(report.empty() ? program().report_of_nothing : report));
+            }
+            EXPECT_EQ(source.rest(), row.rest);
+        }
+    }
+}
+
+[[nodiscard]] std::string error_line(const Program& program, std::string_view what,
+                                     int error_number) {
+    return with_crlf(std::string{program.name} + ": " + std::string{what} +
+                     " error: " + std::strerror(error_number) + "\n");
+}
+
+// Standard output that is not there, a full disk, a pipe with no reader:
+// one line says which, and the status is 1.
+TEST_P(WindowsNextReader, FailedOutputIsTold) {
+    struct Row {
+        const char* name;
+        OutputTo output;
+        int error_number;
+    };
+    const OwnedHandle full = opened_for_writing("Z:\\dev\\full");
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+    CloseHandle(read_end);
+    const OwnedHandle no_reader{write_end};
+    ASSERT_NE(SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT), FALSE);
+    for (const Row& row :
+         {Row{"no standard output", {OutputTo::Kind::none}, EBADF},
+          Row{"a full disk", {OutputTo::Kind::handle, full.get()}, ENOSPC},
+          Row{"a pipe with no reader", {OutputTo::Kind::handle, write_end}, EPIPE}}) {
+        SCOPED_TRACE(row.name);
+        WindowsSource source{WindowsHolder::file, "5 -2 17 8 8 0 3 99 -40 1"};
+        const WindowsRun run = run_program(program().path, source.handle(), row.output);
+        EXPECT_EQ(run.status, 1U);
+        EXPECT_EQ(run.error, error_line(program(), "write", row.error_number));
+        EXPECT_EQ(source.rest(), "");
+    }
+}
+
+// No standard input is a read error, told, with the Report still written.
+TEST_P(WindowsNextReader, NoStandardInputIsTold) {
+    const WindowsRun run = run_program(program().path, nullptr);
+    EXPECT_EQ(run.status, 1U);
+    EXPECT_EQ(run.output, with_crlf(program().report_of_nothing));
+    EXPECT_EQ(run.error, error_line(program(), "read", EBADF));
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The reader through Windows' own files and pipes, read by handle: what each
+// read returns and stores, what it leaves for the next reader, what the C
+// runtime's text mode does to the input against the runtime's own fscanf,
+// and a failed call at every place.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/handle_input.hpp"
+#include "console/reader.hpp"
+#include "console/stream_input.hpp"
+#include "gtest_check_log.hpp"
+#include "reader_cases.hpp"
+#include "reader_checks.hpp"
+#include "scanf_reference.hpp"
+#include "test_streams.hpp"
+#include "windows_handles.hpp"
+
+namespace {
+
+using console::HandleInput;
+using console::HandleKind;
+using console::ReadResult;
+using console::Value;
+
+constexpr std::size_t read_count = 12;
+
+// Storage for a handle input, made before the input that uses it.
+struct HandleStorage {
+    std::vector<unsigned char> storage = std::vector<unsigned char>(HandleInput::window_size);
+};
+
+// A handle input with storage of its own.
+class TestHandleInput : private HandleStorage, public HandleInput {
+  public:
+    TestHandleInput(HANDLE handle, HandleKind kind,
+                    const console::WindowsCalls& calls = console::windows_calls())
+        : HandleInput{handle, kind, storage, calls} {}
+};
+
+struct Reads {
+    std::vector<ReadResult> results;
+    std::vector<Value> values;
+    int error_number = 0;
+};
+
+[[nodiscard]] Reads read_all(console::Input& input) {
+    console::ValueReader reader{input, read_count};
+    Reads reads;
+    for (std::size_t read = 0; read < read_count; ++read) {
+        Value value = untouched;
+        reads.results.push_back(reader.read(value));
+        reads.values.push_back(value);
+    }
+    reader.leave_rest();
+    reads.error_number = reader.error_number();
+    return reads;
+}
+
+// What the reads of a text must be on Windows: those of the text up to its
+// first Ctrl-Z, which ends it; the rest is what those reads leave of it,
+// with the Ctrl-Z and all after it.
+struct Model {
+    Reads reads;
+    std::string rest;
+};
+
+[[nodiscard]] Model model_of(std::string_view text) {
+    const std::size_t ctrl_z = std::min(text.find(HandleInput::ctrl_z), text.size());
+    const MemoryStream stream{text.substr(0, ctrl_z)};
+    console::StreamInput input{stream.get()};
+    Model model{read_all(input), std::string{stream.unread()}};
+    model.rest += text.substr(ctrl_z);
+    return model;
+}
+
+[[nodiscard]] WindowsHolder holder_of(HandleKind kind) {
+    return kind == HandleKind::file ? WindowsHolder::file : WindowsHolder::anonymous_pipe;
+}
+
+[[nodiscard]] const char* name_of(HandleKind kind) {
+    switch (kind) {
+        case HandleKind::file:
+            return "file";
+        case HandleKind::pipe:
+            return "pipe";
+        case HandleKind::byte_by_byte:
+            return "pipe, byte by byte";
+        case HandleKind::other:
+            break;
+    }
+    return "other";
+}
+
+void expect_reads_as_the_model(std::string_view text, HandleKind kind) {
+    const Model model = model_of(text);
+    WindowsSource source{holder_of(kind), std::string{text}};
+    TestHandleInput input{source.handle(), kind};
+    const Reads ours = read_all(input);
+    EXPECT_EQ(ours.results, model.reads.results);
+    EXPECT_EQ(ours.values, model.reads.values);
+    EXPECT_EQ(ours.error_number, 0);
+    // Without a look that takes nothing, the byte that the reads looked at
+    // last is gone: the one put back, or the Ctrl-Z that ended them.
+    const bool byte_lost = kind == HandleKind::byte_by_byte && !model.rest.empty();
+    EXPECT_EQ(source.rest(), byte_lost ? model.rest.substr(1) : model.rest);
+}
+
+// Every case of the reader's table, and where Ctrl-Z stands in them.
+TEST(HandleInput, ReadsTheTableAndLeavesTheRestOnEveryKindOfHandle) {
+    std::vector<std::string> texts;
+    for (const ReaderCase& reader_case : reader_cases()) {
+        texts.emplace_back(reader_case.input);
+    }
+    for (const char* const text : {"4\x1a"
+                                   "9 100",
+                                   "4 9 -\x1a"
+                                   "5",
+                                   "\x1a", "1 2\r\n3\x1a\r\n", "12\r\n-5\r 7\r"}) {
+        texts.emplace_back(text);
+    }
+    for (const std::string& text : texts) {
+        for (const HandleKind kind :
+             {HandleKind::file, HandleKind::pipe, HandleKind::byte_by_byte}) {
+            SCOPED_TRACE(testing::Message()
+                         << '"' << text.substr(0, 40) << "\", " << name_of(kind));
+            expect_reads_as_the_model(text, kind);
+        }
+    }
+}
+
+// Text of the kinds that the text mode meets: numbers, signs, white space,
+// line ends of both forms, lone carriage returns and Ctrl-Z.
+[[nodiscard]] std::string generated_text(std::mt19937& random) {
+    static constexpr std::string_view pieces[] = {" ", "\t", "\n", "\r\n", "\r",  "\x1a", "-",
+                                                  "+", "0",  "7",  "42",   "-13", "x"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::string text;
+    for (int count = std::uniform_int_distribution<int>(0, 12)(random); count > 0; --count) {
+        text += pieces[pick(random)];
+    }
+    return text;
+}
+
+// The reads of a file through its handle against the C runtime's own
+// fscanf on the file opened in text mode: the same results and Values.
+TEST(HandleInput, TextModeReadsAsTheRuntimesFscanf) {
+    std::mt19937 random{20261216};  // NOLINT(cert-msc32-c,cert-msc51-cpp): reproducible on purpose
+    for (int compared = 0; compared < 300 && !HasFailure(); ++compared) {
+        const std::string text = generated_text(random);
+        SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
+        // Where the input ends for both.
+        const std::string_view up_to_ctrl_z =
+            std::string_view{text}.substr(0, text.find(HandleInput::ctrl_z));
+        // Theirs: the file opened in text mode by its path.
+        const TemporaryFile file{text};
+        std::FILE* const theirs = std::fopen(file.path().c_str(), "r");
+        ASSERT_NE(theirs, nullptr) << file.path();
+        const OwnedHandle ours{CreateFileA(file.path().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        TestHandleInput input{ours.get(), HandleKind::file};
+        console::ValueReader reader{input};
+        for (std::size_t read = 1; read <= read_count; ++read) {
+            Value our_value = untouched;
+            int their_value = untouched;
+            const ReadResult our_read = reader.read(our_value);
+            const int their_result = scanf_reference::library_scan(theirs, their_value);
+            EXPECT_TRUE(static_cast<int>(our_read) == their_result ||
+                        scanf_reference::may_differ(our_read, their_result, up_to_ctrl_z))
+                << "read " << read << ": " << static_cast<int>(our_read) << " against "
+                << their_result;
+            EXPECT_EQ(our_value, their_value) << "read " << read;
+        }
+        static_cast<void>(std::fclose(theirs));
+    }
+}
+
+// Windows calls that fail on cue: the reads and looks before the failure
+// each deliver at most one byte, and the next one fails with EIO; no call
+// may follow it. The
+// script is global, as the calls are plain function pointers.
+struct Script {
+    HandleKind kind = HandleKind::file;
+    int short_calls = 0;
+    int calls = 0;
+    bool failed = false;
+    int calls_after_failure = 0;
+    std::size_t shown = 0;  // how far into the stream the input was shown bytes
+    std::size_t taken = 0;  // what a pipe gave up
+};
+
+Script script;
+
+[[nodiscard]] const console::WindowsCalls& real_calls() noexcept {
+    return console::windows_calls();
+}
+
+// Whether this call fails; if not, the size that it is made for.
+[[nodiscard]] bool fails(std::size_t& size) noexcept {
+    ++script.calls;
+    if (script.failed) {
+        ++script.calls_after_failure;
+    }
+    if (script.calls > script.short_calls) {
+        script.failed = true;
+        errno = EIO;
+        return true;
+    }
+    size = std::min<std::size_t>(size, 1);
+    return false;
+}
+
+long faulty_read(console::Handle handle, void* buffer, std::size_t size) {
+    if (fails(size)) {
+        return -1;
+    }
+    const long count = real_calls().read(handle, buffer, size);
+    if (count > 0 && script.kind == HandleKind::file) {
+        script.shown = static_cast<std::size_t>(real_calls().seek(handle, 0));
+    } else if (count > 0) {
+        script.taken += static_cast<std::size_t>(count);
+    }
+    return count;
+}
+
+long faulty_peek(console::Handle handle, void* buffer, std::size_t size) {
+    if (fails(size)) {
+        return -1;
+    }
+    const long count = real_calls().peek(handle, buffer, size);
+    if (count > 0) {
+        script.shown = std::max(script.shown, script.taken + static_cast<std::size_t>(count));
+    }
+    return count;
+}
+
+// A file pointer set back: the last call that the input makes of a file.
+std::int64_t faulty_seek(console::Handle handle, std::int64_t distance) {
+    std::size_t unused = 0;
+    return fails(unused) ? -1 : real_calls().seek(handle, distance);
+}
+
+[[nodiscard]] const console::WindowsCalls& faulty_calls() noexcept {
+    static const console::WindowsCalls calls{faulty_read, real_calls().write, faulty_peek,
+                                             faulty_seek, real_calls().type,  real_calls().close};
+    return calls;
+}
+
+// The script as the failure harness sees it.
+class ScriptedFailure final : public FailingSource {
+  public:
+    ScriptedFailure(HandleKind kind, int short_calls) noexcept {
+        script = Script{kind, short_calls};
+    }
+    [[nodiscard]] int calls() const override { return script.calls; }
+    [[nodiscard]] bool failed() const override { return script.failed; }
+    [[nodiscard]] std::size_t bytes_before_failure() const override { return script.shown; }
+};
+
+// A failed read or look ends the input where the bytes shown end, and
+// leaves the rest: short calls first, so that the failure falls at every
+// place in the text.
+TEST(HandleInput, FailureEndsTheInputWhereTheBytesShownEnd) {
+    GoogleTestLog log;
+    for (const std::string_view text : failure_texts) {
+        for (const HandleKind kind : {HandleKind::file, HandleKind::pipe}) {
+            for (int short_calls = 0; short_calls <= 3 * static_cast<int>(text.size());
+                 ++short_calls) {
+                SCOPED_TRACE(testing::Message() << name_of(kind) << ", failure after "
+                                                << short_calls << " short calls");
+                WindowsSource source{holder_of(kind), std::string{text}};
+                const ScriptedFailure failure{kind, short_calls};
+                TestHandleInput input{source.handle(), kind, faulty_calls()};
+                check_failure_ends_the_input(input, false, text, failure, text, log);
+                EXPECT_EQ(script.calls_after_failure, 0);
+            }
+        }
+    }
+}
+
+}  // namespace
