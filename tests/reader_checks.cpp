@@ -100,8 +100,10 @@ void check_failure_ends_the_input(console::Input& input, bool told_the_reads, st
     const int calls_after_the_reads = source.calls();
     console::ValueReader later{input};
     Value value = untouched;
-    log.check(later.read(value) == ReadResult::ended && source.calls() == calls_after_the_reads,
-              subject, "failure: a later reader finds the end at once", 1);
+    const bool ended = later.read(value) == ReadResult::ended;
+    // cppcheck-suppress knownConditionTrueFalse ; the read may have called the source
+    log.check(ended && source.calls() == calls_after_the_reads, subject,
+              "failure: a later reader finds the end at once", 1);
     later.leave_rest();
     log.check(later.error_number() == EIO, subject, "failure: a later reader keeps its errno", 1);
 }

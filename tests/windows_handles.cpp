@@ -194,11 +194,11 @@ WindowsRun run_program(std::string_view program, HANDLE input, OutputTo output) 
 
 TemporaryFile::TemporaryFile(std::string_view bytes) {
     std::array<char, MAX_PATH> folder{};
-    std::array<char, MAX_PATH> path{};
+    std::array<char, MAX_PATH> name{};
     require(GetTempPathA(folder.size(), folder.data()) != 0 &&
-                GetTempFileNameA(folder.data(), "rnk", 0, path.data()) != 0,
+                GetTempFileNameA(folder.data(), "rnk", 0, name.data()) != 0,
             "GetTempFileName");
-    path_ = path.data();
+    path_ = name.data();
     const OwnedHandle file{CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr)};
     DWORD written = 0;

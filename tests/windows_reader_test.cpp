@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -117,17 +118,14 @@ void expect_reads_as_the_model(std::string_view text, HandleKind kind) {
 
 // Every case of the reader's table, and where Ctrl-Z stands in them.
 TEST(HandleInput, ReadsTheTableAndLeavesTheRestOnEveryKindOfHandle) {
-    std::vector<std::string> texts;
-    for (const ReaderCase& reader_case : reader_cases()) {
-        texts.emplace_back(reader_case.input);
-    }
-    for (const char* const text : {"4\x1a"
-                                   "9 100",
-                                   "4 9 -\x1a"
-                                   "5",
-                                   "\x1a", "1 2\r\n3\x1a\r\n", "12\r\n-5\r 7\r"}) {
-        texts.emplace_back(text);
-    }
+    std::vector<std::string> texts{
+        "4\x1a"
+        "9 100",
+        "4 9 -\x1a"
+        "5",
+        "\x1a", "1 2\r\n3\x1a\r\n", "12\r\n-5\r 7\r"};
+    std::transform(reader_cases().begin(), reader_cases().end(), std::back_inserter(texts),
+                   [](const ReaderCase& reader_case) { return std::string{reader_case.input}; });
     for (const std::string& text : texts) {
         for (const HandleKind kind :
              {HandleKind::file, HandleKind::pipe, HandleKind::byte_by_byte}) {
