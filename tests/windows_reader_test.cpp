@@ -37,7 +37,7 @@ constexpr std::size_t read_count = 12;
 
 // Storage for a handle input, made before the input that uses it.
 struct HandleStorage {
-    std::vector<unsigned char> storage = std::vector<unsigned char>(HandleInput::window_size);
+    std::vector<unsigned char> storage = std::vector<unsigned char>(HandleInput::storage_size);
 };
 
 // A handle input with storage of its own.
@@ -189,6 +189,8 @@ TEST(HandleInput, TextModeReadsAsTheRuntimesFscanf) {
 struct Script {
     HandleKind kind = HandleKind::file;
     int short_calls = 0;
+    bool faulty = true;               // false: every call as the system makes it
+    bool steal_before_check = false;  // another reader takes a byte before a take
     int calls = 0;
     bool failed = false;
     int calls_after_failure = 0;
@@ -205,6 +207,9 @@ Script script;
 // Whether this call fails; if not, the size that it is made for.
 [[nodiscard]] bool fails(std::size_t& size) noexcept {
     ++script.calls;
+    if (!script.faulty) {
+        return false;
+    }
     if (script.failed) {
         ++script.calls_after_failure;
     }
@@ -233,6 +238,12 @@ long faulty_read(console::Handle handle, void* buffer, std::size_t size) {
 long faulty_peek(console::Handle handle, void* buffer, std::size_t size) {
     if (fails(size)) {
         return -1;
+    }
+    // A look fills the window; a take first looks at only what it takes.
+    if (script.steal_before_check && size < HandleInput::window_size) {
+        script.steal_before_check = false;
+        char stolen = 0;
+        static_cast<void>(real_calls().read(handle, &stolen, 1));
     }
     const long count = real_calls().peek(handle, buffer, size);
     if (count > 0) {
@@ -283,6 +294,26 @@ TEST(HandleInput, FailureEndsTheInputWhereTheBytesShownEnd) {
             }
         }
     }
+}
+
+// Another reader takes a byte from the pipe between the look and the take:
+// the input tells it, takes nothing more, and so counts no byte twice.
+TEST(HandleInput, AnotherReaderBetweenLookAndTakeIsTold) {
+    const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12";
+    WindowsSource source{WindowsHolder::anonymous_pipe, text};
+    script = Script{HandleKind::pipe};
+    script.faulty = false;
+    script.steal_before_check = true;
+    TestHandleInput input{source.handle(), HandleKind::pipe, faulty_calls()};
+    console::ValueReader reader{input, 10};
+    for (int read = 0; read < 10; ++read) {
+        Value value = untouched;
+        static_cast<void>(reader.read(value));
+    }
+    reader.leave_rest();
+    EXPECT_FALSE(script.steal_before_check) << "the input took without looking first";
+    EXPECT_EQ(reader.error_number(), EBUSY);
+    EXPECT_EQ(source.rest(), text.substr(1));
 }
 
 }  // namespace

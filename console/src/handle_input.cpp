@@ -122,8 +122,24 @@ std::span<const unsigned char> HandleInput::up_to_ctrl_z(std::size_t count) noex
     return window_.first(shown_count_);
 }
 
-// Takes from a pipe what it showed and the reader used.
+// Takes from a pipe what it showed and the reader used, the first bytes of
+// the window. Where the pipe no longer holds them, another reader took
+// some: that is told, and nothing is taken, since a read would take other
+// bytes than those counted, or wait for bytes that the reads do not need.
 bool HandleInput::take(std::size_t count) noexcept {
+    if (count == 0) {
+        return true;
+    }
+    const long held = calls_.peek(handle_, check_.data(), count);
+    if (held < 0 && errno != EPIPE) {
+        note_failure(errno);
+        return false;
+    }
+    if (held < 0 || static_cast<std::size_t>(held) < count ||
+        std::memcmp(check_.data(), window_.data(), count) != 0) {
+        note_failure(EBUSY);
+        return false;
+    }
     while (count > 0) {
         const long taken = calls_.read(handle_, window_.data(), std::min(count, window_.size()));
         if (taken <= 0) {

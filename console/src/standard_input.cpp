@@ -11,7 +11,7 @@ namespace console {
 namespace {
 
 #if defined(_WIN32)
-std::array<unsigned char, HandleInput::window_size> standard_input_storage;
+std::array<unsigned char, HandleInput::storage_size> standard_input_storage;
 #else
 std::array<unsigned char, DescriptorInput::storage_size> standard_input_storage;
 #endif

@@ -31,11 +31,17 @@ enum class HandleKind : unsigned char {
 class HandleInput : public Input {
   public:
     static constexpr std::size_t window_size = 64 * 1024;
+    // A window, and room to hold what a pipe still holds against it.
+    static constexpr std::size_t storage_size = 2 * window_size;
     static constexpr unsigned char ctrl_z = 0x1A;
 
     HandleInput(Handle handle, HandleKind kind, std::span<unsigned char> storage,
                 const WindowsCalls& calls = windows_calls()) noexcept
-        : handle_{handle}, kind_{kind}, calls_{calls}, window_{storage.first(window_size)} {}
+        : handle_{handle},
+          kind_{kind},
+          calls_{calls},
+          window_{storage.first(window_size)},
+          check_{storage.subspan(window_size, window_size)} {}
     ~HandleInput() = default;
 
   private:
@@ -52,9 +58,10 @@ class HandleInput : public Input {
     HandleKind kind_;
     const WindowsCalls& calls_;
     std::span<unsigned char> window_;
-    std::size_t looked_count_ = 0;  // what the last look found: read from a file, or in a pipe
-    std::size_t shown_count_ = 0;   // of that, what was shown: up to a Ctrl-Z
-    bool at_ctrl_z_ = false;        // the last look found a Ctrl-Z, where the input ends
+    std::span<unsigned char> check_;  // what a pipe holds before a take, against what was shown
+    std::size_t looked_count_ = 0;    // what the last look found: read from a file, or in a pipe
+    std::size_t shown_count_ = 0;     // of that, what was shown: up to a Ctrl-Z
+    bool at_ctrl_z_ = false;          // the last look found a Ctrl-Z, where the input ends
 };
 
 }  // namespace console
