@@ -1,8 +1,8 @@
 // Runs one program on every case of the shared table, with standard input,
 // output and error in files, and compares the bytes it wrote. Built for
-// platforms whose text streams end lines with a carriage return and a line
+// platforms whose text mode ends lines with a carriage return and a line
 // feed, where each "\n" of a Report arrives as "\r\n"; it adds the cases that
-// only such text streams have.
+// only such a text mode has.
 //
 //   windows_report_check ranksort|rankscan PROGRAM
 
@@ -25,9 +25,8 @@
 
 namespace {
 
-// What the runtime's text streams do to the input, which is not the
-// programs' doing: Ctrl-Z ends the input, and a carriage return before a line
-// feed goes. A lone carriage return is kept here, and is white space.
+// What the text mode of Windows does to the input: Ctrl-Z ends it, and a
+// carriage return, alone or before a line feed, is white space.
 constexpr std::array text_stream_cases{
     ReportCase{"crlf_line_ends", "5\r\n-2\r\n17\r\n8\r\n8\r\n0\r\n3\r\n99\r\n-40\r\n1\r\n",
                "99\n17\n8\n", "99\n17\n8\n"},

@@ -8,9 +8,10 @@
 
 namespace console {
 
-// A C stream, taken one character at a time: the reading of a platform
-// whose text streams translate what they read (Windows), and of any stream
-// that exists only as a FILE.
+// A C stream, taken one character at a time: any stream that exists only
+// as a FILE. The programs read their handles and descriptors instead; the
+// tests read this, as the C library's own fscanf reads, to hold the other
+// inputs against.
 class StreamInput : public Input {
   public:
     explicit StreamInput(std::FILE* stream) noexcept : stream_{stream} {}

@@ -7,8 +7,8 @@
 
 namespace console {
 
-// A C stream: the output of a platform whose text streams translate line
-// ends (Windows), and of any stream that exists only as a FILE.
+// A C stream: the output to any stream that exists only as a FILE. The
+// programs write their handles and descriptors instead.
 class StreamOutput : public Output {
   public:
     explicit StreamOutput(std::FILE* stream) noexcept : stream_{stream} {}
