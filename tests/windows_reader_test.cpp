@@ -84,8 +84,11 @@ struct Model {
     return model;
 }
 
+// A file for the kinds that a file is read as: itself, and a device, whose
+// input is read as it comes; a pipe for the others.
 [[nodiscard]] WindowsHolder holder_of(HandleKind kind) {
-    return kind == HandleKind::file ? WindowsHolder::file : WindowsHolder::anonymous_pipe;
+    return kind == HandleKind::file || kind == HandleKind::other ? WindowsHolder::file
+                                                                 : WindowsHolder::anonymous_pipe;
 }
 
 [[nodiscard]] const char* name_of(HandleKind kind) {
@@ -110,6 +113,12 @@ void expect_reads_as_the_model(std::string_view text, HandleKind kind) {
     EXPECT_EQ(ours.results, model.reads.results);
     EXPECT_EQ(ours.values, model.reads.values);
     EXPECT_EQ(ours.error_number, 0);
+    if (kind == HandleKind::other) {
+        // Read as it comes, a window at a time, and nothing read goes back:
+        // the windows that these reads reach hold all of each text.
+        EXPECT_EQ(source.rest(), "");
+        return;
+    }
     // Without a look that takes nothing, the byte that the reads looked at
     // last is gone: the one put back, or the Ctrl-Z that ended them.
     const bool byte_lost = kind == HandleKind::byte_by_byte && !model.rest.empty();
@@ -128,7 +137,7 @@ TEST(HandleInput, ReadsTheTableAndLeavesTheRestOnEveryKindOfHandle) {
                    [](const ReaderCase& reader_case) { return std::string{reader_case.input}; });
     for (const std::string& text : texts) {
         for (const HandleKind kind :
-             {HandleKind::file, HandleKind::pipe, HandleKind::byte_by_byte}) {
+             {HandleKind::file, HandleKind::pipe, HandleKind::byte_by_byte, HandleKind::other}) {
             SCOPED_TRACE(testing::Message()
                          << '"' << text.substr(0, 40) << "\", " << name_of(kind));
             expect_reads_as_the_model(text, kind);
