@@ -102,7 +102,9 @@ unpack_deb() {
 }
 
 unpack_rpm() {
-    rpm2cpio "$1" | (cd "$2" && cpio -id --quiet)
+    rpm2cpio "$1" >"$2.cpio"
+    (cd "$2" && cpio -id --quiet <"$2.cpio")
+    rm "$2.cpio"
 }
 
 unpack_tar_gz() {
