@@ -16,7 +16,8 @@
 
 class CheckLog {
   public:
-    // Tells a check that does not hold: of what, which, and at which read.
+    // Counts a check, and tells one that does not hold: its subject, what
+    // it checked, and the read that it came at.
     bool check(bool holds, std::string_view subject, const char* what, std::size_t read) {
         ++checks_;
         if (!holds) {
