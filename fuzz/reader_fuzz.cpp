@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "descriptor_sources.hpp"
 #include "faulty_calls.hpp"
 #include "fuzz_input.hpp"
+#include "reader_checks.hpp"
 #include "scanf_reference.hpp"
 
 namespace {
@@ -32,7 +32,6 @@ using console::InputKind;
 using console::ReadResult;
 using console::Value;
 
-constexpr Value untouched = 0x5eed;
 constexpr int read_limit = 64;
 constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::seekable,
                                InputKind::byte_by_byte};
@@ -179,12 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK) == 0);
     TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), faults, told_the_reads);
-    std::optional<console::ValueReader> told_or_not;
-    if (told_the_reads) {
-        told_or_not.emplace(input, read_limit);
-    } else {
-        told_or_not.emplace(input);
-    }
+    ReaderTold told_or_not{input, told_the_reads, static_cast<std::size_t>(read_limit)};
     console::ValueReader& reader = *told_or_not;
     std::vector<Read> reads;
     // The read in which a failure came, if one did, or the number of reads

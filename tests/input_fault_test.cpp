@@ -24,6 +24,7 @@
 #include "gtest_check_log.hpp"
 #include "reader_checks.hpp"
 #include "test_streams.hpp"
+#include "whole_reads.hpp"
 
 namespace {
 
@@ -32,17 +33,9 @@ using console::InputKind;
 using console::ReadResult;
 using console::Value;
 
-constexpr std::size_t read_count = 12;
 // Every kind of place for a fault: in white space, right after a sign, in
 // and after digits, and in front of a character that blocks.
 constexpr std::string_view text = " -12  +345\t6\n7-8 +\v- 90 1 2 3 4 5x 6";
-
-struct Reads {
-    std::vector<ReadResult> results;
-    std::vector<Value> values;
-    std::string rest;
-    int error_number = 0;
-};
 
 // A reader told how many reads it makes, as the programs' are, has a pipe
 // or socket take what the reads use before it reads it; one that is not
@@ -54,26 +47,8 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
     return reader == Reader::told_the_reads ? "told the reads" : "not told the reads";
 }
 
-[[nodiscard]] Reads read_with(console::Input& input, Reader told = Reader::not_told) {
-    ReaderTold reader{input, told == Reader::told_the_reads, read_count};
-    Reads reads;
-    for (std::size_t read = 0; read < read_count; ++read) {
-        Value value = -99;
-        reads.results.push_back(reader->read(value));
-        reads.values.push_back(value);
-    }
-    reader->leave_rest();
-    reads.error_number = reader->error_number();
-    return reads;
-}
-
-// The reads of an input that holds these bytes and nothing else.
-[[nodiscard]] Reads model_reads(std::string_view bytes) {
-    MemoryStream stream{bytes};
-    console::StreamInput input{stream.get()};
-    Reads reads = read_with(input);
-    reads.rest = stream.unread();
-    return reads;
+[[nodiscard]] Reads read_with(console::Input& input, Reader reader) {
+    return ::read_with(input, reader == Reader::told_the_reads);
 }
 
 // The stream's writer has finished, so a non-blocking descriptor never

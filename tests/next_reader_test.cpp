@@ -30,6 +30,7 @@
 #include "descriptor_text.hpp"
 #include "programs.hpp"
 #include "test_streams.hpp"
+#include "test_texts.hpp"
 
 namespace {
 
@@ -62,15 +63,6 @@ using namespace std::string_view_literals;
 [[nodiscard]] std::string rest_of(DescriptorSource& stream) {
     std::string text = read_to_end(stream.descriptor());
     EXPECT_EQ(stream.wait_for_writer(), 0) << "the writer failed";
-    return text;
-}
-
-[[nodiscard]] std::string numbers(int first, int last, std::string_view separator) {
-    std::string text;
-    for (int number = first; number <= last; ++number) {
-        text += std::to_string(number);
-        text += separator;
-    }
     return text;
 }
 

@@ -12,30 +12,10 @@
 #include <vector>
 
 #include "programs.hpp"
+#include "test_texts.hpp"
 #include "windows_handles.hpp"
 
 namespace {
-
-[[nodiscard]] std::string numbers(int first, int last, std::string_view separator) {
-    std::string text;
-    for (int number = first; number <= last; ++number) {
-        text += std::to_string(number);
-        text += separator;
-    }
-    return text;
-}
-
-// Each "\n" of a Report reaches the handle as "\r\n".
-[[nodiscard]] std::string with_crlf(std::string_view text) {
-    std::string converted;
-    for (const char character : text) {
-        if (character == '\n') {
-            converted += '\r';
-        }
-        converted += character;
-    }
-    return converted;
-}
 
 constexpr WindowsHolder holders[] = {WindowsHolder::file, WindowsHolder::anonymous_pipe,
                                      WindowsHolder::named_pipe, WindowsHolder::slow_pipe};

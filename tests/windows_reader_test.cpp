@@ -24,6 +24,7 @@
 #include "reader_checks.hpp"
 #include "scanf_reference.hpp"
 #include "test_streams.hpp"
+#include "whole_reads.hpp"
 #include "windows_handles.hpp"
 
 namespace {
@@ -32,8 +33,6 @@ using console::HandleInput;
 using console::HandleKind;
 using console::ReadResult;
 using console::Value;
-
-constexpr std::size_t read_count = 12;
 
 // Storage for a handle input, made before the input that uses it.
 struct HandleStorage {
@@ -48,38 +47,12 @@ class TestHandleInput : private HandleStorage, public HandleInput {
         : HandleInput{handle, kind, storage, calls} {}
 };
 
-struct Reads {
-    std::vector<ReadResult> results;
-    std::vector<Value> values;
-    int error_number = 0;
-};
-
-[[nodiscard]] Reads read_all(console::Input& input) {
-    console::ValueReader reader{input, read_count};
-    Reads reads;
-    for (std::size_t read = 0; read < read_count; ++read) {
-        Value value = untouched;
-        reads.results.push_back(reader.read(value));
-        reads.values.push_back(value);
-    }
-    reader.leave_rest();
-    reads.error_number = reader.error_number();
-    return reads;
-}
-
 // What the reads of a text must be on Windows: those of the text up to its
 // first Ctrl-Z, which ends it; the rest is what those reads leave of it,
 // with the Ctrl-Z and all after it.
-struct Model {
-    Reads reads;
-    std::string rest;
-};
-
-[[nodiscard]] Model model_of(std::string_view text) {
+[[nodiscard]] Reads model_of(std::string_view text) {
     const std::size_t ctrl_z = std::min(text.find(HandleInput::ctrl_z), text.size());
-    const MemoryStream stream{text.substr(0, ctrl_z)};
-    console::StreamInput input{stream.get()};
-    Model model{read_all(input), std::string{stream.unread()}};
+    Reads model = model_reads(text.substr(0, ctrl_z));
     model.rest += text.substr(ctrl_z);
     return model;
 }
@@ -106,12 +79,12 @@ struct Model {
 }
 
 void expect_reads_as_the_model(std::string_view text, HandleKind kind) {
-    const Model model = model_of(text);
+    const Reads model = model_of(text);
     WindowsSource source{holder_of(kind), std::string{text}};
     TestHandleInput input{source.handle(), kind};
-    const Reads ours = read_all(input);
-    EXPECT_EQ(ours.results, model.reads.results);
-    EXPECT_EQ(ours.values, model.reads.values);
+    const Reads ours = read_with(input, true);
+    EXPECT_EQ(ours.results, model.results);
+    EXPECT_EQ(ours.values, model.values);
     EXPECT_EQ(ours.error_number, 0);
     if (kind == HandleKind::other) {
         // Read as it comes, a window at a time, and nothing read goes back:
@@ -176,7 +149,7 @@ TEST(HandleInput, TextModeReadsAsTheRuntimesFscanf) {
                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
         TestHandleInput input{ours.get(), HandleKind::file};
         console::ValueReader reader{input};
-        for (std::size_t read = 1; read <= read_count; ++read) {
+        for (std::size_t read = 1; read <= whole_read_count; ++read) {
             Value our_value = untouched;
             int their_value = untouched;
             const ReadResult our_read = reader.read(our_value);

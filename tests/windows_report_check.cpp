@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include "report_cases.hpp"
+#include "test_texts.hpp"
 
 namespace {
 
@@ -40,17 +41,6 @@ constexpr std::array text_stream_cases{
                "9\n4\n-2147483648\n", "9\n4\n0\n"},
     ReportCase{"lone_carriage_return_is_white_space", "1\r2 3", "3\n2\n1\n", "3\n2\n1\n"},
 };
-
-[[nodiscard]] std::string with_crlf(std::string_view text) {
-    std::string converted;
-    for (const char character : text) {
-        if (character == '\n') {
-            converted += '\r';
-        }
-        converted += character;
-    }
-    return converted;
-}
 
 [[nodiscard]] std::string read_file(const std::string& path) {
     std::ifstream file{path, std::ios::binary};
