@@ -101,7 +101,7 @@ enum Leaving : std::int64_t {
 
 void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int which) {
     static std::array<unsigned char, console::DescriptorInput::storage_size> storage;
-    console::DescriptorInput input{descriptor, kind, storage};
+    console::DescriptorInput input{descriptor, {kind}, storage};
     std::optional<console::ValueReader> reader;
     if (leaving == taken_before_use) {
         reader.emplace(input, numbers_in(which));
@@ -115,12 +115,13 @@ void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int
     reader->leave_rest();
 }
 
-// range(0): the data set; range(1): 1 to leave the rest, 0 to read freely.
+// range(0): the data set; range(1): 1 to leave the rest, 0 to read freely,
+// in whole windows, as a terminal's lines are read.
 void from_a_file(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const char* path = file_of(which);
     const auto kind =
-        state.range(1) != 0 ? console::InputKind::seekable : console::InputKind::other;
+        state.range(1) != 0 ? console::InputKind::seekable : console::InputKind::line_terminal;
     for (auto _ : state) {
         const int file = ::open(path, O_RDONLY | O_CLOEXEC);
         require(file >= 0);
@@ -137,7 +138,7 @@ void through_a_pipe(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string& text = data_set(which);
     const auto kind =
-        state.range(1) != reading_freely ? console::InputKind::pipe : console::InputKind::other;
+        state.range(1) != reading_freely ? console::InputKind::pipe : console::InputKind::line_terminal;
     for (auto _ : state) {
         int ends[2] = {-1, -1};
         require(::pipe2(ends, O_CLOEXEC) == 0);

@@ -44,7 +44,11 @@ void require(bool made, const char* what) {
     std::array<int, 2> ends{-1, -1};
     switch (holder) {
         case Holder::stream_socket:
-            require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) == 0,
+        case Holder::packet_socket:
+            require(::socketpair(AF_UNIX,
+                                 (holder == Holder::stream_socket ? SOCK_STREAM : SOCK_SEQPACKET) |
+                                     SOCK_CLOEXEC,
+                                 0, ends.data()) == 0,
                     "cannot make a socket pair");
             return ends;
         case Holder::fifo:
@@ -87,6 +91,8 @@ const char* name_of(Holder holder) noexcept {
             return "pipe";
         case Holder::fifo:
             return "FIFO";
+        case Holder::packet_socket:
+            return "packet socket";
         case Holder::stream_socket:
             break;
     }
@@ -99,9 +105,11 @@ Holder holder_for(console::InputKind kind) noexcept {
             return Holder::file;
         case console::InputKind::stream_socket:
             return Holder::stream_socket;
+        case console::InputKind::packet_socket:
+            return Holder::packet_socket;
         case console::InputKind::pipe:
+        case console::InputKind::line_terminal:
         case console::InputKind::byte_by_byte:
-        case console::InputKind::other:
             break;
     }
     return Holder::pipe;
@@ -115,12 +123,14 @@ const char* name_of(console::InputKind kind) noexcept {
             return "stream socket";
         case console::InputKind::seekable:
             return "file";
+        case console::InputKind::packet_socket:
+            return "packet socket";
+        case console::InputKind::line_terminal:
+            return "pipe, read in windows";
         case console::InputKind::byte_by_byte:
-            return "pipe, byte by byte";
-        case console::InputKind::other:
             break;
     }
-    return "other";
+    return "pipe, byte by byte";
 }
 
 DescriptorSource::DescriptorSource(Holder holder, std::string_view bytes, Writer writer) {

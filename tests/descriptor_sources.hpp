@@ -1,8 +1,8 @@
 #pragma once
 
 // Bytes behind a descriptor of each kind that the input reads differently:
-// a file, a pipe, a FIFO and a stream socket. Plain code, as the memory
-// stream is.
+// a file, a pipe, a FIFO, a stream socket and a sequenced-packet socket,
+// which takes the bytes as one packet. Plain code, as the memory stream is.
 
 #include <sys/types.h>
 
@@ -12,7 +12,7 @@
 #include "console/descriptor_input.hpp"
 
 // What holds the bytes. A FIFO is read as a pipe is.
-enum class Holder { file, pipe, fifo, stream_socket };
+enum class Holder { file, pipe, fifo, stream_socket, packet_socket };
 
 [[nodiscard]] const char* name_of(Holder holder) noexcept;
 
@@ -21,6 +21,11 @@ enum class Holder { file, pipe, fifo, stream_socket };
 [[nodiscard]] Holder holder_for(console::InputKind kind) noexcept;
 
 [[nodiscard]] const char* name_of(console::InputKind kind) noexcept;
+
+// The kinds that the reader's checks read through, each from its holder.
+inline constexpr std::array<console::InputKind, 5> checked_kinds{
+    console::InputKind::seekable, console::InputKind::pipe, console::InputKind::stream_socket,
+    console::InputKind::packet_socket, console::InputKind::byte_by_byte};
 
 class DescriptorSource {
   public:
@@ -69,7 +74,10 @@ struct InputStorage {
 // A descriptor input with storage of its own.
 class TestInput : private InputStorage, public console::DescriptorInput {
   public:
+    TestInput(int descriptor, console::Placement placement,
+              const console::SystemCalls& calls = console::system_calls())
+        : DescriptorInput{descriptor, placement, storage, calls} {}
     TestInput(int descriptor, console::InputKind kind,
               const console::SystemCalls& calls = console::system_calls())
-        : DescriptorInput{descriptor, kind, storage, calls} {}
+        : TestInput{descriptor, console::Placement{kind}, calls} {}
 };

@@ -13,7 +13,7 @@
 namespace {
 
 struct Script {
-    console::InputKind kind = console::InputKind::other;
+    console::InputKind kind = console::InputKind::line_terminal;
     int descriptor = -1;
     std::vector<Fault> faults;
     std::size_t next = 0;

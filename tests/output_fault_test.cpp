@@ -41,7 +41,7 @@ enum class Blocking : bool { no, yes };
     if (blocking == Blocking::no) {
         EXPECT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
     }
-    start_faults(console::InputKind::other, ends[1], std::move(faults));
+    start_faults(console::InputKind::line_terminal, ends[1], std::move(faults));
     Written written;
     {
         console::DescriptorOutput output{ends[1], faulty_calls()};
@@ -109,7 +109,7 @@ TEST(OutputFaults, FailureIsKept) {
 TEST(OutputFaults, LongTextsGoInOrder) {
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
-    start_faults(console::InputKind::other, ends[1], {});
+    start_faults(console::InputKind::line_terminal, ends[1], {});
     const std::string held(30, 'a');
     const std::string longer(console::DescriptorOutput::held_size + 36, 'b');
     {

@@ -44,9 +44,7 @@ void check_the_table(PrintedLog& log) {
         log.told_the_reads = false;
         check_reads_from_a_stream(reader_case, log);
         for (const bool told_the_reads : {false, true}) {
-            for (const console::InputKind kind :
-                 {console::InputKind::seekable, console::InputKind::pipe,
-                  console::InputKind::stream_socket, console::InputKind::byte_by_byte}) {
+            for (const console::InputKind kind : checked_kinds) {
                 log.input = name_of(kind);
                 log.told_the_reads = told_the_reads;
                 check_reads_from_a_descriptor(reader_case, kind, told_the_reads, log);

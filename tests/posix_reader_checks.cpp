@@ -18,8 +18,12 @@ using console::Value;
 }
 
 // What the next reader of the descriptor gets after the case's last read.
+// The text went as one packet, which is the reader's whole.
 [[nodiscard]] std::string_view rest_after_the_reads(const ReaderCase& reader_case,
                                                     console::InputKind kind) {
+    if (kind == console::InputKind::packet_socket) {
+        return {};
+    }
     std::string_view rest = reader_case.steps.back().rest;
     if (kind == console::InputKind::byte_by_byte && !rest.empty() &&
         reader_case.steps.back().result != ReadResult::ended) {

@@ -34,9 +34,7 @@ TEST_P(ReaderTable, ReadsStepByStepFromAStream) {
 TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
     GoogleTestLog log;
     for (const bool told_the_reads : {false, true}) {
-        for (const console::InputKind kind :
-             {console::InputKind::seekable, console::InputKind::pipe,
-              console::InputKind::stream_socket, console::InputKind::byte_by_byte}) {
+        for (const console::InputKind kind : checked_kinds) {
             SCOPED_TRACE(testing::Message()
                          << name_of(kind) << (told_the_reads ? ", told the reads" : ""));
             check_reads_from_a_descriptor(GetParam(), kind, told_the_reads, log);

@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/uio.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,11 +19,32 @@
 namespace console {
 namespace {
 
-[[nodiscard]] bool is_stream_socket(const SystemCalls& calls, int descriptor) noexcept {
+[[nodiscard]] Placement unknown(int error_number) noexcept {
+    return {InputKind::byte_by_byte, error_number != 0 ? error_number : EIO};
+}
+
+[[nodiscard]] Placement socket_placement(const SystemCalls& calls, int descriptor) noexcept {
     int type = 0;
     socklen_t size = sizeof type;
-    return calls.getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
-           type == SOCK_STREAM;
+    if (calls.getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) {
+        return unknown(errno);
+    }
+    // Every type of socket but a stream keeps the bounds of what was sent.
+    return {type == SOCK_STREAM ? InputKind::stream_socket : InputKind::packet_socket};
+}
+
+// A terminal hands over a line per read in canonical mode, and what has
+// come otherwise. A pseudo-terminal's master side reports its terminal's
+// mode, but reads what came, lines or not.
+[[nodiscard]] Placement terminal_placement(const SystemCalls& calls, int descriptor) noexcept {
+    termios mode{};
+    if (calls.terminal_mode(descriptor, &mode) != 0) {
+        return unknown(errno);
+    }
+    unsigned int number = 0;
+    const bool master_side = calls.pseudo_terminal_number(descriptor, &number) == 0;
+    return {!master_side && (mode.c_lflag & ICANON) != 0 ? InputKind::line_terminal
+                                                          : InputKind::byte_by_byte};
 }
 
 // A file opened with O_DIRECT reads only whole blocks into aligned storage.
@@ -78,18 +104,24 @@ void close_pipe(const SystemCalls& calls, std::array<int, 2>& ends) noexcept {
 
 }  // namespace
 
-InputKind kind_of(int descriptor, const SystemCalls& calls) noexcept {
+Placement placement_of(int descriptor, const SystemCalls& calls) noexcept {
     struct stat status {};
     if (calls.fstat(descriptor, &status) != 0) {
-        return InputKind::other;  // the first read tells why
+        return unknown(errno);
     }
     if (S_ISFIFO(status.st_mode)) {
-        return InputKind::pipe;
+        return {InputKind::pipe};
     }
     if (S_ISSOCK(status.st_mode)) {
-        return is_stream_socket(calls, descriptor) ? InputKind::stream_socket : InputKind::other;
+        return socket_placement(calls, descriptor);
     }
-    return calls.lseek(descriptor, 0, SEEK_CUR) >= 0 ? InputKind::seekable : InputKind::other;
+    if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
+        // A file opened not to seek (as FUSE may) cannot be set back.
+        return calls.lseek(descriptor, 0, SEEK_CUR) >= 0 ? Placement{InputKind::seekable}
+                                                         : unknown(errno);
+    }
+    // Not by lseek: devices, eventfds and their like seek without moving.
+    return terminal_placement(calls, descriptor);
 }
 
 DescriptorInput::~DescriptorInput() {
@@ -104,13 +136,26 @@ std::span<const unsigned char> DescriptorInput::look() noexcept {
             // need are taken now.
             return take_looked(taken_count_, shown_count_) ? look_in_pipe()
                                                            : std::span<const unsigned char>{};
-        case InputKind::stream_socket:
-            return take_looked(taken_count_, shown_count_) ? look_in_socket()
-                                                           : std::span<const unsigned char>{};
+        case InputKind::stream_socket: {
+            static_cast<void>(hide_peek_offset());
+            const bool took = take_looked(taken_count_, shown_count_);
+            restore_peek_offset();
+            return took ? look_in_socket() : std::span<const unsigned char>{};
+        }
+        case InputKind::packet_socket:
+            if (packet_size_ != 0) {
+                if (packet_shown_ < packet_size_) {
+                    return look_further_in_packet();
+                }
+                if (!take_packet()) {
+                    return {};
+                }
+            }
+            return look_at_packet();
         case InputKind::byte_by_byte:
-            return read_ahead(1);
+            return read_one_byte();
         case InputKind::seekable:
-        case InputKind::other:
+        case InputKind::line_terminal:
             break;
     }
     return read_ahead(window_.size());
@@ -124,6 +169,7 @@ std::span<const unsigned char> DescriptorInput::claim(
     }
     const std::size_t needed = bytes_needed(looked);
     const std::size_t taken = take_into_check(needed);
+    restore_peek_offset();  // set aside for the look, and kept aside for this take
     if (error_number() != 0) {
         return {};
     }
@@ -142,14 +188,20 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
     switch (kind_) {
         case InputKind::pipe:
         case InputKind::stream_socket:
+            static_cast<void>(hide_peek_offset());
             if (used > taken_count_) {
                 static_cast<void>(take_looked(taken_count_, used));
             } else if (used < taken_count_) {
                 note_failure(EBUSY);  // taken for the reads, and not used by them: lost
             }
+            restore_peek_offset();
             shown_count_ = taken_count_ = 0;
-            if (kind_ == InputKind::stream_socket) {
-                restore_peek_offset();
+            break;
+        case InputKind::packet_socket:
+            // A packet is the reader's whole: one larger than the window,
+            // only looked at so far, is taken now.
+            if (packet_size_ != 0) {
+                static_cast<void>(take_packet());
             }
             break;
         case InputKind::seekable:
@@ -158,10 +210,11 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
                 note_failure(errno);
             }
             break;
+        case InputKind::line_terminal:
         case InputKind::byte_by_byte:
-        case InputKind::other:
-            // What was read is gone from the stream: a terminal's line and a
-            // datagram are the reader's whole, but a pipe's bytes are not.
+            // What was read is gone from the stream: a terminal's line or
+            // character is the reader's, but a pipe's bytes are not, nor
+            // those of an input of unknown kind.
             if (unused != 0 && cannot_leave_ != 0) {
                 note_failure(cannot_leave_);
             }
@@ -208,16 +261,146 @@ std::span<const unsigned char> DescriptorInput::read_without_looking(int why) no
 }
 
 std::span<const unsigned char> DescriptorInput::look_in_socket() noexcept {
-    hide_peek_offset();
     for (;;) {
-        const ssize_t count = calls_.recv(descriptor_, window_.data(), window_.size(), MSG_PEEK);
-        if (count >= 0) {
-            return {window_.data(), static_cast<std::size_t>(count)};
+        if (!wait_for_bytes() || !hide_peek_offset()) {
+            return {};
         }
-        if (!may_retry(POLLIN)) {
+        const ssize_t count =
+            calls_.recv(descriptor_, window_.data(), window_.size(), MSG_PEEK | peek_flags());
+        if (count > 0) {
+            return {window_.data(), static_cast<std::size_t>(count)};  // aside until the claim
+        }
+        const int why = errno;
+        restore_peek_offset();
+        errno = why;
+        if (count == 0 || !may_peek_again()) {
             return {};
         }
     }
+}
+
+// A packet is looked at before it is taken, since a receive cuts one that
+// is larger than the window. One that fits is then taken whole at once:
+// what is taken is what the reader is shown, even where another reader
+// took the packet looked at in between. A larger one is shown a window at
+// a time, looked at each time, and taken once the reader is past it.
+std::span<const unsigned char> DescriptorInput::look_at_packet() noexcept {
+    for (;;) {
+        if (!wait_for_bytes() || !hide_peek_offset()) {
+            return {};
+        }
+        const ssize_t size = calls_.recv(descriptor_, window_.data(), window_.size(),
+                                         MSG_PEEK | MSG_TRUNC | peek_flags());
+        if (size < 0) {
+            const int why = errno;
+            restore_peek_offset();
+            errno = why;
+            if (!may_peek_again()) {
+                return {};
+            }
+            continue;
+        }
+        if (static_cast<std::size_t>(size) > window_.size()) {
+            restore_peek_offset();
+            packet_size_ = static_cast<std::size_t>(size);
+            packet_shown_ = window_.size();
+            return window_;
+        }
+        const ssize_t taken =
+            calls_.recv(descriptor_, window_.data(), window_.size(), MSG_TRUNC | MSG_DONTWAIT);
+        const int why = errno;
+        restore_peek_offset();
+        if (taken >= 0 && static_cast<std::size_t>(taken) <= window_.size()) {
+            return {window_.data(), static_cast<std::size_t>(taken)};
+        }
+        if (taken >= 0 || (why != EAGAIN && why != EWOULDBLOCK)) {
+            // Another reader's packet, larger, and cut; or a failure.
+            note_failure(taken >= 0 ? EBUSY : why);
+            return {};
+        }
+        // Another reader took the packet looked at: the next is looked at.
+    }
+}
+
+// The next window of a packet larger than the window: a look past what
+// was shown, into the check storage, over and over, as far as it goes.
+std::span<const unsigned char> DescriptorInput::look_further_in_packet() noexcept {
+    const std::size_t shown = packet_shown_;
+    const std::size_t pieces = (shown + check_.size() - 1) / check_.size();
+    if (pieces >= most_packet_windows) {
+        packet_size_ = 0;  // left whole for the next reader, and told
+        note_failure(EMSGSIZE);
+        return {};
+    }
+    std::array<iovec, most_packet_windows> parts{};
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        parts[piece] = {check_.data(), std::min(check_.size(), shown - piece * check_.size())};
+    }
+    parts[pieces] = {window_.data(), window_.size()};
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(pieces + 1);
+    if (!hide_peek_offset()) {
+        return {};
+    }
+    const ssize_t size =
+        calls_.recvmsg(descriptor_, &message, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    const int why = errno;
+    restore_peek_offset();
+    if (size < 0 || static_cast<std::size_t>(size) != packet_size_) {
+        // Gone, or another packet in its place: another reader took it.
+        packet_size_ = 0;
+        note_failure(size < 0 && why != EAGAIN && why != EWOULDBLOCK ? why : EBUSY);
+        return {};
+    }
+    const std::size_t count = std::min(window_.size(), packet_size_ - shown);
+    packet_shown_ += count;
+    return window_.first(count);
+}
+
+// Takes the packet larger than the window that the reader was shown.
+bool DescriptorInput::take_packet() noexcept {
+    const std::size_t expected = packet_size_;
+    packet_size_ = packet_shown_ = 0;
+    static_cast<void>(hide_peek_offset());
+    const ssize_t size = calls_.recv(descriptor_, nullptr, 0, MSG_TRUNC | MSG_DONTWAIT);
+    const int why = errno;
+    restore_peek_offset();
+    if (size >= 0 && static_cast<std::size_t>(size) == expected) {
+        return true;
+    }
+    note_failure(size < 0 && why != EAGAIN && why != EWOULDBLOCK ? why : EBUSY);
+    return false;
+}
+
+// An input of unknown kind may be a socket that keeps the bounds of
+// packets, whose read of one byte would cut a packet without a word: it is
+// received from, so that a cut shows, until a receive finds no socket.
+std::span<const unsigned char> DescriptorInput::read_one_byte() noexcept {
+    if (may_be_packets_) {
+        iovec byte{window_.data(), 1};
+        for (;;) {
+            msghdr message{};
+            message.msg_iov = &byte;
+            message.msg_iovlen = 1;
+            const ssize_t count = calls_.recvmsg(descriptor_, &message, 0);
+            if (count >= 0 && (message.msg_flags & MSG_TRUNC) != 0) {
+                note_failure(cannot_leave_);
+                return {};
+            }
+            if (count >= 0) {
+                return {window_.data(), static_cast<std::size_t>(count)};
+            }
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                break;  // no socket here: a read says what fails, if anything
+            }
+            if (!may_retry(POLLIN)) {
+                return {};
+            }
+        }
+        may_be_packets_ = false;
+    }
+    return read_ahead(1);
 }
 
 std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noexcept {
@@ -348,24 +531,82 @@ bool DescriptorInput::copy_from_own_pipe(unsigned char* into, std::size_t size) 
 }
 
 // A peek on a socket whose SO_PEEK_OFF is set begins at that offset and
-// moves it: the option is set aside while the input looks, and put back as
-// it was found when the input leaves the rest.
-void DescriptorInput::hide_peek_offset() noexcept {
+// moves it; a take moves it back. The option is set aside for each look and
+// the take that follows it, and put back as it was found at once, so that
+// it is never aside while the input waits, where the program may be killed.
+bool DescriptorInput::peek_offset_in_use() noexcept {
 #if defined(SO_PEEK_OFF)
     if (!peek_offset_known_) {
         peek_offset_known_ = true;
         socklen_t size = sizeof found_peek_offset_;
-        if (calls_.getsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_, &size) !=
-            0) {
+        if ((kind_ != InputKind::stream_socket && kind_ != InputKind::packet_socket) ||
+            calls_.getsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_, &size) !=
+                0) {
             found_peek_offset_ = -1;
         }
     }
-    if (found_peek_offset_ >= 0 && !peek_offset_hidden_) {
+    return found_peek_offset_ >= 0;
+#else
+    return false;
+#endif
+}
+
+// Where the peek offset is set aside for a look that does not wait, the
+// wait comes first, as the look would have waited: for as long as the
+// socket's receive timeout, which then ends it with EAGAIN.
+bool DescriptorInput::wait_for_bytes() noexcept {
+    if (!peek_offset_in_use()) {
+        return true;
+    }
+    int timeout = -1;
+    const int flags = calls_.status_flags(descriptor_);
+    timeval limit{};
+    socklen_t size = sizeof limit;
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+        calls_.getsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == 0 &&
+        (limit.tv_sec > 0 || limit.tv_usec > 0)) {
+        const long long milliseconds =
+            static_cast<long long>(limit.tv_sec) * 1000 + (limit.tv_usec + 999) / 1000;
+        timeout = static_cast<int>(std::min<long long>(milliseconds, INT_MAX));
+    }
+    pollfd waiting{descriptor_, POLLIN, 0};
+    for (;;) {
+        const int ready = calls_.poll(&waiting, 1, timeout);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            note_failure(ready == 0 ? EAGAIN : errno);
+            return false;
+        }
+    }
+}
+
+// A look that follows its own wait does not wait again.
+int DescriptorInput::peek_flags() noexcept {
+    return peek_offset_in_use() ? MSG_DONTWAIT : 0;
+}
+
+// After a look that failed with errno: true to look again.
+bool DescriptorInput::may_peek_again() noexcept {
+    if (peek_offset_in_use() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return true;  // another reader took what the wait found
+    }
+    return may_retry(POLLIN);
+}
+
+bool DescriptorInput::hide_peek_offset() noexcept {
+#if defined(SO_PEEK_OFF)
+    if (peek_offset_in_use() && !peek_offset_hidden_) {
         const int off = -1;
-        peek_offset_hidden_ =
-            calls_.setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) == 0;
+        if (calls_.setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) != 0) {
+            note_failure(errno);
+            return false;
+        }
+        peek_offset_hidden_ = true;
     }
 #endif
+    return true;
 }
 
 void DescriptorInput::restore_peek_offset() noexcept {

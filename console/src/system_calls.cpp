@@ -1,6 +1,7 @@
 #include "console/system_calls.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,10 @@ ssize_t pipe_tee(int from, int to, std::size_t size) {
 // that the reads do not need.
 ssize_t pipe_splice(int from, int to, std::size_t size) {
     return ::splice(from, nullptr, to, nullptr, size, SPLICE_F_NONBLOCK);
+}
+
+int pseudo_terminal_number(int descriptor, unsigned int* number) {
+    return ::ioctl(descriptor, TIOCGPTN, number);
 }
 
 #else
@@ -47,6 +52,13 @@ ssize_t pipe_splice(int from, int to, std::size_t size) {
     return pipe_tee(from, to, size);
 }
 
+int pseudo_terminal_number(int descriptor, unsigned int* number) {
+    static_cast<void>(descriptor);
+    static_cast<void>(number);
+    errno = ENOTTY;
+    return -1;
+}
+
 #endif
 
 int status_flags(int descriptor) {
@@ -57,9 +69,11 @@ int duplicate_from(int descriptor, int lowest) {
     return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
 }
 
-constexpr SystemCalls kernel_calls{::read,         ::write, ::close,      pipe_tee,    pipe_splice,
-                                   ::recv,         ::lseek, ::poll,       make_pipe,   status_flags,
-                                   duplicate_from, ::fstat, ::getsockopt, ::setsockopt};
+constexpr SystemCalls kernel_calls{
+    ::read,       ::write,        ::close,       pipe_tee,    pipe_splice,
+    ::recv,       ::recvmsg,      ::lseek,       ::poll,      make_pipe,
+    status_flags, duplicate_from, ::fstat,       ::getsockopt, ::setsockopt,
+    ::tcgetattr,  pseudo_terminal_number};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstddef>
 
@@ -21,6 +22,7 @@ struct SystemCalls {
     ssize_t (*tee)(int from, int to, std::size_t size);
     ssize_t (*splice)(int from, int to, std::size_t size);
     ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
+    ssize_t (*recvmsg)(int descriptor, msghdr* message, int flags);
     off_t (*lseek)(int descriptor, off_t offset, int whence);
     int (*poll)(pollfd* descriptors, nfds_t count, int timeout);
     // A pipe whose ends are closed on exec.
@@ -33,6 +35,10 @@ struct SystemCalls {
     int (*fstat)(int descriptor, struct stat* status);
     int (*getsockopt)(int descriptor, int level, int name, void* value, socklen_t* size);
     int (*setsockopt)(int descriptor, int level, int name, const void* value, socklen_t size);
+    // tcgetattr(3); and the number of the pseudo-terminal whose master
+    // side the descriptor is, ioctl(TIOCGPTN), failing on any other.
+    int (*terminal_mode)(int descriptor, termios* mode);
+    int (*pseudo_terminal_number)(int descriptor, unsigned int* number);
 };
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
