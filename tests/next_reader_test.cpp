@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,16 +219,43 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
     EXPECT_EQ(run_on(fileno(file.get())), "20\n19\n18\n");
 }
 
-// A terminal hands over a line per read: the line of the tenth number is
-// the program's, and the lines after it are left for the shell.
-TEST_P(NextReader, TerminalKeepsTheLinesAfterTheTenthNumber) {
+// A terminal in canonical mode hands over a line per read: the line of the
+// tenth number is the program's, and the lines after it are left for the
+// shell. Out of canonical mode, and on a pseudo-terminal's master side,
+// what has come is read a byte at a time, so that only the character that
+// ended the tenth number is gone.
+TEST_P(NextReader, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
-    PseudoTerminal terminal;
-    write_all(terminal.terminal_end(), "1 2 3 4 5\n6 7 8 9 10 11\n12 13\n");
-    EXPECT_EQ(run_on(terminal.program_end()), "10\n9\n8\n");
-    EXPECT_EQ(read_for(terminal.program_end(), 100ms), "12 13\n");
+    enum class Mode { canonical, raw, cbreak, master_side };
+    struct Row {
+        const char* name;
+        Mode mode;
+        std::string_view rest;
+    };
+    for (const Row& row : {Row{"canonical", Mode::canonical, "12 13\n"},
+                           Row{"raw", Mode::raw, "11\n12 13\n"},
+                           Row{"cbreak", Mode::cbreak, "11\n12 13\n"},
+                           Row{"the master side", Mode::master_side, "11\n12 13\n"}}) {
+        SCOPED_TRACE(row.name);
+        PseudoTerminal terminal;
+        termios mode{};
+        ASSERT_EQ(::tcgetattr(terminal.program_end(), &mode), 0);
+        if (row.mode == Mode::raw || row.mode == Mode::master_side) {
+            ::cfmakeraw(&mode);
+        } else if (row.mode == Mode::cbreak) {
+            mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        }
+        ASSERT_EQ(::tcsetattr(terminal.program_end(), TCSANOW, &mode), 0);
+        // The master side reads what the terminal's side writes.
+        const bool master_side = row.mode == Mode::master_side;
+        const int writer = master_side ? terminal.program_end() : terminal.terminal_end();
+        const int reader = master_side ? terminal.terminal_end() : terminal.program_end();
+        write_all(writer, "1 2 3 4 5\n6 7 8 9 10 11\n12 13\n");
+        EXPECT_EQ(run_on(reader), "10\n9\n8\n");
+        EXPECT_EQ(read_for(reader, 100ms), row.rest);
+    }
 }
 
 // Arguments are ignored, --help too: at a terminal the program waits for
@@ -243,39 +273,50 @@ TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
     EXPECT_EQ(outcome.exit_status(), 0);
 }
 
-// A datagram is read whole: the rest of the one that holds the tenth number
-// goes with it, and the next one is left. Where the tenth number ends its
-// datagram, the next one shows whether it goes on, and goes with it.
-TEST_P(NextReader, DatagramSocketKeepsTheDatagramsAfterTheTenthNumber) {
+// A datagram or a sequenced packet is read whole, however large: the rest
+// of the one that holds the tenth number goes with it, and the next one is
+// left. Where the tenth number ends its packet, the next one shows whether
+// it goes on, and goes with it.
+TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
     struct Row {
-        std::array<std::string, 3> datagrams;
+        std::array<std::string, 3> packets;
         std::string_view report;
     };
-    // Datagrams as large as the window, and larger than half of it, keep
-    // their tails, where the numbers are.
+    // Packets as large as the window, larger than half of it, and larger
+    // than it, two windows and more, keep their tails, where the numbers are.
     const auto padded = [](std::size_t size, std::string_view numbers) {
         return std::string(size - numbers.size(), ' ') + std::string{numbers};
     };
-    const std::string ten_numbers = "1 2 3 4 5 6 7 8 9 10\n";
-    for (const Row& row : {Row{{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
-                           Row{{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"},
-                           Row{{padded(65536, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
-                           Row{{padded(40000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"}}) {
-        SCOPED_TRACE(testing::Message() << row.datagrams[0].size() << " bytes first");
-        std::array<int, 2> ends{-1, -1};
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-        for (const std::string& datagram : row.datagrams) {
-            ASSERT_EQ(::send(ends[1], datagram.data(), datagram.size(), 0),
-                      static_cast<ssize_t>(datagram.size()));
+    const std::string ten_numbers = "1 2 3 4 5 6 7 8 9 10 ";
+    const std::vector<Row> rows{
+        {{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
+        {{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"},
+        {{padded(65536, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+        {{padded(40000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+        {{padded(66021, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+        {{padded(150000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+        {{std::string(70000, ' ') + "1 2 3 4 5 6 7 8 9 1" + std::string(70000, '0'), "\n",
+          "12 13\n"},
+         "2147483647\n9\n8\n"}};
+    for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << (type == SOCK_DGRAM ? "datagrams, " : "packets, ")
+                                            << row.packets[0].size() << " bytes first");
+            std::array<int, 2> ends{-1, -1};
+            ASSERT_EQ(::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends.data()), 0);
+            for (const std::string& packet : row.packets) {
+                ASSERT_EQ(::send(ends[1], packet.data(), packet.size(), 0),
+                          static_cast<ssize_t>(packet.size()));
+            }
+            EXPECT_EQ(run_on(ends[0]), row.report);
+            std::array<char, 64> next{};
+            const ssize_t count = ::recv(ends[0], next.data(), next.size(), MSG_DONTWAIT);
+            EXPECT_EQ(std::string_view(next.data(),
+                                       static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+                      "12 13\n");
+            static_cast<void>(::close(ends[0]));
+            static_cast<void>(::close(ends[1]));
         }
-        EXPECT_EQ(run_on(ends[0]), row.report);
-        std::array<char, 64> next{};
-        const ssize_t count = ::recv(ends[0], next.data(), next.size(), MSG_DONTWAIT);
-        EXPECT_EQ(
-            std::string_view(next.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
-            "12 13\n");
-        static_cast<void>(::close(ends[0]));
-        static_cast<void>(::close(ends[1]));
     }
 }
 
@@ -348,29 +389,158 @@ TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
     static_cast<void>(::close(ends[0]));
 }
 
-// SO_PEEK_OFF makes each peek begin where the last one ended; the programs
-// set it aside while they look, and leave it as they found it.
-TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-    const int offset = 0;
-    if (::setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
-        const int why = errno;
-        static_cast<void>(::close(ends[0]));
-        static_cast<void>(::close(ends[1]));
-        GTEST_SKIP() << "SO_PEEK_OFF cannot be set here (an emulator may not pass it on): "
-                     << std::strerror(why);
+void require(bool made, const char* what) {
+    if (!made) {
+        cannot_make(what);
     }
-    write_all(ends[1], numbers(1, 40, " "));
-    EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
-    EXPECT_EQ(run_on(ends[0]), "20\n19\n18\n");
-    int found = -1;
-    socklen_t size = sizeof found;
-    ASSERT_EQ(::getsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &found, &size), 0);
-    EXPECT_EQ(found, 0);
-    static_cast<void>(::close(ends[1]));
-    EXPECT_EQ(read_to_end(ends[0]), numbers(20, 40, " ").substr(2));
-    static_cast<void>(::close(ends[0]));
+}
+
+// A stream socket pair whose reading end has SO_PEEK_OFF set, which makes
+// each peek begin where the last one ended, and a take move it back.
+class PeekOffsetSocket {
+  public:
+    static constexpr int offset = 3;
+
+    PeekOffsetSocket() {
+        require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_.data()) == 0,
+                "cannot make a socket pair");
+        if (::setsockopt(ends_[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
+            why_not_ = std::strerror(errno);
+        }
+    }
+    PeekOffsetSocket(const PeekOffsetSocket&) = delete;
+    PeekOffsetSocket& operator=(const PeekOffsetSocket&) = delete;
+    PeekOffsetSocket(PeekOffsetSocket&&) = delete;
+    PeekOffsetSocket& operator=(PeekOffsetSocket&&) = delete;
+    ~PeekOffsetSocket() {
+        for (const int end : ends_) {
+            static_cast<void>(::close(end));
+        }
+    }
+
+    // Why the option cannot be set here, as where an emulator does not pass
+    // it on; empty where it is set.
+    [[nodiscard]] const std::string& why_not() const noexcept { return why_not_; }
+    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
+    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
+
+    [[nodiscard]] int peek_offset() const {
+        int found = -1;
+        socklen_t size = sizeof found;
+        require(::getsockopt(ends_[0], SOL_SOCKET, SO_PEEK_OFF, &found, &size) == 0,
+                "cannot read SO_PEEK_OFF");
+        return found;
+    }
+
+    // What the socket holds, untaken.
+    [[nodiscard]] int held() const {
+        int count = 0;
+        require(::ioctl(ends_[0], FIONREAD, &count) == 0, "cannot ask what a socket holds");
+        return count;
+    }
+
+  private:
+    std::array<int, 2> ends_{-1, -1};
+    std::string why_not_;
+};
+
+// The programs set the peek offset aside while they look, and leave it as
+// they found it.
+TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
+    PeekOffsetSocket socket;
+    if (!socket.why_not().empty()) {
+        GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+    }
+    write_all(socket.write_end(), numbers(1, 40, " "));
+    EXPECT_EQ(run_on(socket.read_end()), "10\n9\n8\n");
+    EXPECT_EQ(run_on(socket.read_end()), "20\n19\n18\n");
+    EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
+    static_cast<void>(::shutdown(socket.write_end(), SHUT_WR));
+    EXPECT_EQ(read_to_end(socket.read_end()), numbers(20, 40, " ").substr(2));
+}
+
+// The peek offset is never set aside while the program waits for bytes:
+// a program killed there, in any way, leaves it as it was.
+TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        PeekOffsetSocket socket;
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        const std::string_view three = "1 2 3 ";
+        write_all(socket.write_end(), three);
+        const pid_t child =
+            spawn({command(program()), Stream::from(socket.read_end()),
+                   Stream::opened("/dev/null", O_WRONLY), Stream::from(STDERR_FILENO)});
+        // Once it has taken what its reads use, it waits for the fourth number.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (socket.held() == static_cast<int>(three.size()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        ASSERT_EQ(::kill(child, signal), 0);
+        const int status = wait_for(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_LT(socket.held(), static_cast<int>(three.size())) << "the program took nothing";
+        EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
+    }
+}
+
+// What is none of the kinds that can leave the rest is read a byte at a
+// time, and what that loses is told. An eventfd gives only whole counters:
+// the read fails, told, and the counter stays. A device that seeks without
+// being a file loses the byte that stopped the reads, told.
+TEST_P(NextReader, InputOfUnknownKindLosesNothingUntold) {
+    const int counter = ::eventfd(49, EFD_CLOEXEC);
+    ASSERT_GE(counter, 0);
+    const Outcome from_a_counter = run(command(program()), "", {.input = Stream::from(counter)});
+    EXPECT_EQ(from_a_counter.output, program().report_of_nothing);
+    EXPECT_EQ(from_a_counter.error, read_error_line(program(), EINVAL));
+    EXPECT_EQ(from_a_counter.exit_status(), 1);
+    eventfd_t value = 0;
+    EXPECT_EQ(::eventfd_read(counter, &value), 0);
+    EXPECT_EQ(value, 49U);
+    static_cast<void>(::close(counter));
+
+    const Outcome from_a_device =
+        run(command(program()), "", {.input = Stream::opened("/dev/zero", O_RDONLY)});
+    EXPECT_EQ(from_a_device.output, program().report_of_nothing);
+    EXPECT_EQ(from_a_device.error, read_error_line(program(), ENOTTY));
+    EXPECT_EQ(from_a_device.exit_status(), 1);
+
+    const Outcome from_nothing =
+        run(command(program()), "", {.input = Stream::opened("/dev/null", O_RDONLY)});
+    EXPECT_EQ(from_nothing.output, program().report_of_nothing);
+    EXPECT_EQ(from_nothing.error, "");
+    EXPECT_EQ(from_nothing.exit_status(), 0);
+}
+
+// A sandbox may refuse the calls that tell what standard input is. The
+// input is then of unknown kind, whatever it is: it is read a byte at a
+// time, and the loss of the byte after the tenth number is told, with the
+// refusal's errno.
+TEST_P(NextReader, InputThatASandboxKeepsUnknownTellsItsLoss) {
+    if (!built::launcher.empty()) {
+        GTEST_SKIP() << "a seccomp filter would act on the emulator";
+    }
+    struct Row {
+        const char* call;
+        Holder holder;
+    };
+    for (const Row& row : {Row{"fstat", Holder::pipe}, Row{"lseek", Holder::file},
+                           Row{"getsockopt", Holder::stream_socket}}) {
+        SCOPED_TRACE(testing::Message() << row.call << " refused on a " << name_of(row.holder));
+        DescriptorSource stream{row.holder, numbers(1, 13, " ") + "rest", fed_by_a_child};
+        std::vector<std::string> words = command(program());
+        words.insert(words.begin(), {std::string{built::refuse_call_path}, row.call});
+        const Outcome outcome = run(words, "", {.input = Stream::from(stream.descriptor())});
+        EXPECT_EQ(outcome.output, "10\n9\n8\n");
+        EXPECT_EQ(outcome.error, read_error_line(program(), EPERM));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(rest_of(stream), "11 12 13 rest");
+    }
 }
 
 // A receive timeout ends the wait as it ends a plain read: a read error,
