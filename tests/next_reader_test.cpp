@@ -32,6 +32,7 @@
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "programs.hpp"
+#include "test_file_system.hpp"
 #include "test_streams.hpp"
 #include "test_texts.hpp"
 
@@ -515,6 +516,30 @@ TEST_P(NextReader, InputOfUnknownKindLosesNothingUntold) {
     EXPECT_EQ(from_nothing.output, program().report_of_nothing);
     EXPECT_EQ(from_nothing.error, "");
     EXPECT_EQ(from_nothing.exit_status(), 0);
+}
+
+// A FUSE file opened not to seek cannot be set back: it is read a byte at a
+// time, and the byte after the tenth number, lost, is told.
+TEST_P(NextReader, FileThatCannotSeekTellsItsLoss) {
+    const TestFileSystem mount{FileSystemKind::non_seekable, numbers(1, 30, " ")};
+    if (!mount.available()) {
+        if (TestFileSystem::required()) {
+            FAIL() << "RANKS_REQUIRE_FUSE is set, and " << mount.why();
+        }
+        GTEST_SKIP() << "no FUSE here: " << mount.why();
+    }
+    const std::string path = mount.folder() + "/text";
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0) << std::strerror(errno);
+    ASSERT_LT(::lseek(file, 0, SEEK_CUR), 0) << "the file seeks";
+    for (const std::string_view report : {"10\n9\n8\n"sv, "20\n19\n18\n"sv}) {
+        const Outcome outcome = run(command(program()), "", {.input = Stream::from(file)});
+        EXPECT_EQ(outcome.output, report);
+        EXPECT_EQ(outcome.error, read_error_line(program(), ESPIPE));
+        EXPECT_EQ(outcome.exit_status(), 1);
+    }
+    EXPECT_EQ(read_to_end(file), numbers(21, 30, " "));
+    static_cast<void>(::close(file));
 }
 
 // A sandbox may refuse the calls that tell what standard input is. The

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "failing_flush_mount.hpp"
+#include "test_file_system.hpp"
 #include "programs.hpp"
 #include "report_cases.hpp"
 #include "test_streams.hpp"
@@ -114,9 +114,9 @@ TEST_P(EachProgram, FailingStreamIsToldInOneLine) {
 // Network and FUSE file systems may report a failed store only at the close,
 // which the program must make itself to see it.
 TEST_P(EachProgram, FailureThatOnlyTheCloseReportsIsAWriteError) {
-    const FailingFlushMount mount;
+    const TestFileSystem mount{FileSystemKind::failing_flush};
     if (!mount.available()) {
-        if (std::getenv("RANKS_REQUIRE_FUSE") != nullptr) {
+        if (TestFileSystem::required()) {
             FAIL() << "RANKS_REQUIRE_FUSE is set, and " << mount.why();
         }
         GTEST_SKIP() << "no FUSE here: " << mount.why();

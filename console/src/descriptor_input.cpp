@@ -374,16 +374,20 @@ bool DescriptorInput::take_packet() noexcept {
 }
 
 // An input of unknown kind may be a socket that keeps the bounds of
-// packets, whose read of one byte would cut a packet without a word: it is
-// received from, so that a cut shows, until a receive finds no socket.
+// packets, whose read of one byte would cut a packet without a word: each
+// byte is looked at first, and a packet of more than one byte is left
+// whole, told, until a receive finds no socket.
 std::span<const unsigned char> DescriptorInput::read_one_byte() noexcept {
     if (may_be_packets_) {
-        iovec byte{window_.data(), 1};
         for (;;) {
+            iovec byte{window_.data(), 1};
             msghdr message{};
             message.msg_iov = &byte;
             message.msg_iovlen = 1;
-            const ssize_t count = calls_.recvmsg(descriptor_, &message, 0);
+            ssize_t count = calls_.recvmsg(descriptor_, &message, MSG_PEEK);
+            if (count > 0 && (message.msg_flags & MSG_TRUNC) == 0) {
+                count = calls_.recvmsg(descriptor_, &message, 0);
+            }
             if (count >= 0 && (message.msg_flags & MSG_TRUNC) != 0) {
                 note_failure(cannot_leave_);
                 return {};

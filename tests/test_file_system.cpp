@@ -1,4 +1,4 @@
-#include "failing_flush_mount.hpp"
+#include "test_file_system.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,7 +36,7 @@ constexpr const char* fusermount = "/bin/fusermount";
 
 }  // namespace
 
-FailingFlushMount::FailingFlushMount() {
+TestFileSystem::TestFileSystem(FileSystemKind kind, const std::string& text) {
     keep_standard_descriptors_taken();
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         why_ = "/dev/fuse cannot be opened";
@@ -47,17 +47,23 @@ FailingFlushMount::FailingFlushMount() {
         return;
     }
     if (::access(python, X_OK) != 0 ||
-        run_quietly({python, std::string{built::failing_flush_fs}, "--probe"}) != 0) {
+        run_quietly({python, std::string{built::test_file_systems}, "--probe"}) != 0) {
         why_ =
             "the Python module fusepy (Debian's python3-fusepy), named fusepy or fuse, is missing";
         return;
     }
-    std::string pattern = "/tmp/failing-flush-XXXXXX";
+    std::string pattern = "/tmp/ranks-fuse-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     folder_ = pattern;
-    server_ = spawn({{python, std::string{built::failing_flush_fs}, folder_},
+    std::vector<std::string> command{python, std::string{built::test_file_systems}};
+    if (kind == FileSystemKind::failing_flush) {
+        command.insert(command.end(), {"failing-flush", folder_});
+    } else {
+        command.insert(command.end(), {"non-seekable", folder_, text});
+    }
+    server_ = spawn({command,
                      Stream::opened("/dev/null", O_RDONLY),
                      Stream::opened("/dev/null", O_WRONLY),
                      Stream::from(STDERR_FILENO)});
@@ -78,7 +84,11 @@ FailingFlushMount::FailingFlushMount() {
     mounted_ = true;
 }
 
-FailingFlushMount::~FailingFlushMount() {
+bool TestFileSystem::required() noexcept {
+    return std::getenv("RANKS_REQUIRE_FUSE") != nullptr;
+}
+
+TestFileSystem::~TestFileSystem() {
     if (server_ > 0) {
         // Unmounted, the file system ends by itself; one that cannot be is
         // killed, and its dead mount is left for the system to clear.

@@ -1,0 +1,261 @@
+// Each descriptor is placed by what it is, never by which call failed; an
+// input of unknown kind loses no byte untold; and a packet is read whole,
+// however large, or the input says why it cannot be.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "console/descriptor_input.hpp"
+#include "descriptor_sources.hpp"
+#include "descriptor_text.hpp"
+#include "whole_reads.hpp"
+
+namespace {
+
+using console::InputKind;
+using console::Placement;
+
+// A socket pair of this type, closed with it.
+class SocketPair {
+  public:
+    explicit SocketPair(int type) {
+        if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends_.data()) != 0) {
+            cannot_make("cannot make a socket pair");
+        }
+        const int room = 1 << 20;
+        static_cast<void>(::setsockopt(ends_[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room));
+    }
+    SocketPair(const SocketPair&) = delete;
+    SocketPair& operator=(const SocketPair&) = delete;
+    SocketPair(SocketPair&&) = delete;
+    SocketPair& operator=(SocketPair&&) = delete;
+    ~SocketPair() {
+        for (const int end : ends_) {
+            static_cast<void>(::close(end));
+        }
+    }
+
+    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
+
+    void send(std::string_view packet) const {
+        ASSERT_EQ(::send(ends_[1], packet.data(), packet.size(), 0),
+                  static_cast<ssize_t>(packet.size()));
+    }
+
+    // The next packet, or "" where none is there.
+    [[nodiscard]] std::string next_packet() const {
+        std::array<char, 64> packet{};
+        const ssize_t count = ::recv(ends_[0], packet.data(), packet.size(), MSG_DONTWAIT);
+        return {packet.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))};
+    }
+
+  private:
+    std::array<int, 2> ends_{-1, -1};
+};
+
+[[nodiscard]] bool same_placement(const Placement& ours, const Placement& expected) {
+    return ours.kind == expected.kind && ours.unknown_because == expected.unknown_because;
+}
+
+TEST(InputPlacement, EachDescriptorIsPlacedByWhatItIs) {
+    const Placement unknown_device{InputKind::byte_by_byte, ENOTTY};
+    const DescriptorSource file{Holder::file, "1"};
+    EXPECT_TRUE(same_placement(console::placement_of(file.descriptor()), {InputKind::seekable}));
+    const DescriptorSource pipe{Holder::pipe, "1"};
+    EXPECT_TRUE(same_placement(console::placement_of(pipe.descriptor()), {InputKind::pipe}));
+    const DescriptorSource fifo{Holder::fifo, "1"};
+    EXPECT_TRUE(same_placement(console::placement_of(fifo.descriptor()), {InputKind::pipe}));
+    const SocketPair stream{SOCK_STREAM};
+    EXPECT_TRUE(
+        same_placement(console::placement_of(stream.read_end()), {InputKind::stream_socket}));
+    for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
+        const SocketPair packets{type};
+        EXPECT_TRUE(
+            same_placement(console::placement_of(packets.read_end()), {InputKind::packet_socket}));
+    }
+    // These seek without moving, and are no files.
+    const int counter = ::eventfd(0, EFD_CLOEXEC);
+    EXPECT_TRUE(same_placement(console::placement_of(counter), unknown_device));
+    static_cast<void>(::close(counter));
+    const int device = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_TRUE(same_placement(console::placement_of(device), unknown_device));
+    static_cast<void>(::close(device));
+    EXPECT_TRUE(same_placement(console::placement_of(-1), {InputKind::byte_by_byte, EBADF}));
+}
+
+constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 13 rest";
+
+// An input whose kind a refused call hides is read a byte at a time: the
+// reads read as ever, and the one byte that they read and did not use is
+// told, with the refusal's errno.
+TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
+    struct Row {
+        const char* call;
+        Holder holder;
+        console::SystemCalls calls;
+    };
+    console::SystemCalls fstat_refused = console::system_calls();
+    fstat_refused.fstat = [](int, struct stat*) {
+        errno = EPERM;
+        return -1;
+    };
+    console::SystemCalls lseek_refused = console::system_calls();
+    lseek_refused.lseek = [](int, off_t, int) -> off_t {
+        errno = EPERM;
+        return -1;
+    };
+    console::SystemCalls getsockopt_refused = console::system_calls();
+    getsockopt_refused.getsockopt = [](int, int, int, void*, socklen_t*) {
+        errno = EPERM;
+        return -1;
+    };
+    const Reads model = model_reads(text);
+    for (const Row& row : {Row{"fstat", Holder::pipe, fstat_refused},
+                           Row{"lseek", Holder::file, lseek_refused},
+                           Row{"getsockopt", Holder::stream_socket, getsockopt_refused}}) {
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.call << " refused on a " << name_of(row.holder)
+                                            << (told ? ", told the reads" : ""));
+            const DescriptorSource source{row.holder, text};
+            const Placement placement = console::placement_of(source.descriptor(), row.calls);
+            EXPECT_TRUE(same_placement(placement, {InputKind::byte_by_byte, EPERM}));
+            TestInput input{source.descriptor(), placement, row.calls};
+            Reads ours = read_with(input, told);
+            ours.rest = read_to_end(source.descriptor());
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, EPERM);
+            EXPECT_EQ(ours.rest, model.rest.substr(1));
+        }
+    }
+}
+
+// A packet socket of unknown kind is received from a byte at a time, each
+// byte looked at first: packets of one byte are read, and the first packet
+// that a receive would cut is left whole, told, and the reads end there.
+TEST(InputPlacement, PacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
+    const SocketPair packets{SOCK_SEQPACKET};
+    for (const std::string_view packet : {"1", " ", "2", " 3 4", "rest"}) {
+        packets.send(packet);
+    }
+    TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
+    const Reads ours = read_with(input);
+    const Reads model = model_reads("1 2");
+    EXPECT_EQ(ours.results, model.results);
+    EXPECT_EQ(ours.values, model.values);
+    EXPECT_EQ(ours.error_number, EPERM);
+    EXPECT_EQ(packets.next_packet(), " 3 4");
+}
+
+[[nodiscard]] std::string padded(std::size_t size, std::string_view tail) {
+    return std::string(size - tail.size(), ' ') + std::string{tail};
+}
+
+// Packets larger than the window, of two windows and more, are read whole,
+// a number across windows included, and the next packet is left: each
+// ends in a character that stops the reads.
+TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
+    constexpr std::size_t window = console::DescriptorInput::window_size;
+    for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
+        for (const std::string& packet :
+             {padded(window + 1, "1 2 3x"), padded(2 * window + 7, "-4 5 6x"),
+              std::string(window - 2, ' ') + "12" + std::string(window, '3') + " 7 x",
+              padded(3 * window, "8 9 x")}) {
+            SCOPED_TRACE(testing::Message() << (type == SOCK_DGRAM ? "datagram" : "packet")
+                                            << " of " << packet.size() << " bytes");
+            const SocketPair packets{type};
+            packets.send(packet);
+            packets.send("next");
+            TestInput input{packets.read_end(), console::placement_of(packets.read_end())};
+            const Reads ours = read_with(input, true);
+            const Reads model = model_reads(packet);
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, 0);
+            EXPECT_EQ(packets.next_packet(), "next");
+        }
+    }
+}
+
+enum class LookFault { taken_by_another_reader, failure };
+LookFault look_fault = LookFault::failure;
+
+ssize_t faulty_look(int descriptor, msghdr* message, int flags) {
+    if (look_fault == LookFault::taken_by_another_reader) {
+        static_cast<void>(::recv(descriptor, nullptr, 0, MSG_TRUNC | MSG_DONTWAIT));
+        return ::recvmsg(descriptor, message, flags);
+    }
+    errno = EIO;
+    return -1;
+}
+
+// A look further into a packet that fails, or that finds the packet taken
+// by another reader, ends the input, told; the reads end where the first
+// window ends.
+TEST(PacketInput, LookFurtherIntoAPacketThatFailsEndsTheInput) {
+    console::SystemCalls calls = console::system_calls();
+    calls.recvmsg = faulty_look;
+    constexpr std::size_t window = console::DescriptorInput::window_size;
+    const std::string first = padded(window, "1 2 3 ");
+    for (const LookFault fault : {LookFault::taken_by_another_reader, LookFault::failure}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        look_fault = fault;
+        const SocketPair packets{SOCK_SEQPACKET};
+        packets.send(first + "4 5");
+        packets.send("next");
+        TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
+        const Reads ours = read_with(input, true);
+        const Reads model = model_reads(first);
+        EXPECT_EQ(ours.results, model.results);
+        EXPECT_EQ(ours.values, model.values);
+        EXPECT_EQ(ours.error_number, fault == LookFault::failure ? EIO : EBUSY);
+    }
+}
+
+// A packet so large that a look past what was shown would need more
+// pieces than the input has: the reads end there, told, and the packet is
+// left whole. The calls say that the packet in the socket is that large,
+// and show white space for it.
+constexpr std::size_t huge_packet =
+    console::DescriptorInput::most_packet_windows * console::DescriptorInput::window_size + 1;
+
+[[nodiscard]] ssize_t as_if_huge(ssize_t count) {
+    return count < 0 ? count : static_cast<ssize_t>(huge_packet);
+}
+
+TEST(PacketInput, PacketTooLargeToLookThroughIsToldAndLeft) {
+    console::SystemCalls calls = console::system_calls();
+    calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) {
+        if (buffer != nullptr) {
+            std::memset(buffer, ' ', size);
+        }
+        std::array<char, 4> some{};
+        return as_if_huge(::recv(descriptor, some.data(), some.size(), flags));
+    };
+    calls.recvmsg = [](int descriptor, msghdr* message, int flags) {
+        const iovec& window = message->msg_iov[message->msg_iovlen - 1];
+        std::memset(window.iov_base, ' ', window.iov_len);
+        std::array<char, 4> some{};
+        return as_if_huge(::recv(descriptor, some.data(), some.size(), flags));
+    };
+    const SocketPair packets{SOCK_SEQPACKET};
+    packets.send("1 2 3");
+    TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
+    const Reads ours = read_with(input, true);
+    EXPECT_EQ(ours.results, model_reads("").results);
+    EXPECT_EQ(ours.error_number, EMSGSIZE);
+    EXPECT_EQ(packets.next_packet(), "1 2 3");
+}
+
+}  // namespace
