@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -42,11 +44,18 @@ class SocketPair {
     SocketPair& operator=(SocketPair&&) = delete;
     ~SocketPair() {
         for (const int end : ends_) {
-            static_cast<void>(::close(end));
+            if (end >= 0) {
+                static_cast<void>(::close(end));
+            }
         }
     }
 
     [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
+
+    void close_write_end() noexcept {
+        static_cast<void>(::close(ends_[1]));
+        ends_[1] = -1;
+    }
 
     void send(std::string_view packet) const {
         ASSERT_EQ(::send(ends_[1], packet.data(), packet.size(), 0),
@@ -256,6 +265,69 @@ TEST(PacketInput, PacketTooLargeToLookThroughIsToldAndLeft) {
     EXPECT_EQ(ours.results, model_reads("").results);
     EXPECT_EQ(ours.error_number, EMSGSIZE);
     EXPECT_EQ(packets.next_packet(), "1 2 3");
+}
+
+// A socket's SO_PEEK_OFF is set aside only for looks and takes that do not
+// wait, and put back at once: every wait finds it as it was, also where a
+// look after the wait finds the bytes gone, taken by another reader, and
+// where the receive timeout ends the wait.
+struct PeekOffsetWatch {
+    int polls = 0;
+    bool aside_at_a_wait = false;
+    bool peek_fails_once = false;
+};
+PeekOffsetWatch watch;
+
+[[nodiscard]] int peek_offset_of(int descriptor) {
+    int offset = -1;
+    socklen_t size = sizeof offset;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) == 0 ? offset : -2;
+}
+
+TEST(PeekOffset, IsNeverAsideAcrossAWait) {
+    constexpr int found = 3;
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
+        ++watch.polls;
+        watch.aside_at_a_wait = watch.aside_at_a_wait || peek_offset_of(descriptors[0].fd) != found;
+        return ::poll(descriptors, count, timeout);
+    };
+    calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
+        if ((flags & MSG_PEEK) != 0 && watch.peek_fails_once) {
+            watch.peek_fails_once = false;
+            errno = EAGAIN;
+            return -1;
+        }
+        return ::recv(descriptor, buffer, size, flags);
+    };
+    for (const bool another_reader_first : {false, true}) {
+        for (const bool times_out : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (another_reader_first ? "another reader first, " : "")
+                                            << (times_out ? "a timeout" : "the writer's end"));
+            SocketPair socket{SOCK_STREAM};
+            if (::setsockopt(socket.read_end(), SOL_SOCKET, SO_PEEK_OFF, &found, sizeof found) != 0) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+            }
+            const timeval timeout{0, 100000};
+            ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
+                                   sizeof timeout),
+                      0);
+            watch = PeekOffsetWatch{.peek_fails_once = another_reader_first};
+            socket.send("1 2 3 ");
+            if (!times_out) {
+                socket.close_write_end();
+            }
+            TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
+            const Reads ours = read_with(input, true);
+            const Reads model = model_reads("1 2 3 ");
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
+            EXPECT_GE(watch.polls, another_reader_first ? 3 : 2);
+            EXPECT_FALSE(watch.aside_at_a_wait);
+            EXPECT_EQ(peek_offset_of(socket.read_end()), found);
+        }
+    }
 }
 
 }  // namespace
