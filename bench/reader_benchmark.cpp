@@ -137,8 +137,8 @@ void from_a_file(benchmark::State& state) {
 void through_a_pipe(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string& text = data_set(which);
-    const auto kind =
-        state.range(1) != reading_freely ? console::InputKind::pipe : console::InputKind::line_terminal;
+    const auto kind = state.range(1) != reading_freely ? console::InputKind::pipe
+                                                       : console::InputKind::line_terminal;
     for (auto _ : state) {
         int ends[2] = {-1, -1};
         require(::pipe2(ends, O_CLOEXEC) == 0);

@@ -4,8 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/descriptor_input.hpp"
 #include "descriptor_sources.hpp"
@@ -130,9 +131,9 @@ TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
         return -1;
     };
     const Reads model = model_reads(text);
-    for (const Row& row : {Row{"fstat", Holder::pipe, fstat_refused},
-                           Row{"lseek", Holder::file, lseek_refused},
-                           Row{"getsockopt", Holder::stream_socket, getsockopt_refused}}) {
+    for (const Row& row :
+         {Row{"fstat", Holder::pipe, fstat_refused}, Row{"lseek", Holder::file, lseek_refused},
+          Row{"getsockopt", Holder::stream_socket, getsockopt_refused}}) {
         for (const bool told : {false, true}) {
             SCOPED_TRACE(testing::Message() << row.call << " refused on a " << name_of(row.holder)
                                             << (told ? ", told the reads" : ""));
@@ -197,38 +198,81 @@ TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
     }
 }
 
-enum class LookFault { taken_by_another_reader, failure };
-LookFault look_fault = LookFault::failure;
+// Where another reader takes a packet between the input's calls, or a
+// look further fails: before the take of a packet that fits the window,
+// which finds a larger one in its place; between two windows of a packet;
+// before the take of a packet larger than the window.
+enum class PacketFault { small_one_taken, taken_between_windows, look_fails, taken_before_take };
+PacketFault packet_fault = PacketFault::look_fails;
+bool packet_fault_to_come = false;
 
-ssize_t faulty_look(int descriptor, msghdr* message, int flags) {
-    if (look_fault == LookFault::taken_by_another_reader) {
-        static_cast<void>(::recv(descriptor, nullptr, 0, MSG_TRUNC | MSG_DONTWAIT));
-        return ::recvmsg(descriptor, message, flags);
-    }
-    errno = EIO;
-    return -1;
+void another_reader_takes_a_packet(int descriptor) {
+    packet_fault_to_come = false;
+    static_cast<void>(::recv(descriptor, nullptr, 0, MSG_TRUNC | MSG_DONTWAIT));
 }
 
-// A look further into a packet that fails, or that finds the packet taken
-// by another reader, ends the input, told; the reads end where the first
-// window ends.
-TEST(PacketInput, LookFurtherIntoAPacketThatFailsEndsTheInput) {
+ssize_t racing_receive(int descriptor, void* buffer, std::size_t size, int flags) {
+    const bool take = (flags & MSG_PEEK) == 0;
+    if (take && packet_fault_to_come &&
+        (packet_fault == PacketFault::small_one_taken) == (buffer != nullptr)) {
+        another_reader_takes_a_packet(descriptor);
+    }
+    return ::recv(descriptor, buffer, size, flags);
+}
+
+ssize_t racing_look(int descriptor, msghdr* message, int flags) {
+    if (packet_fault_to_come && packet_fault == PacketFault::look_fails) {
+        errno = EIO;
+        return -1;
+    }
+    if (packet_fault_to_come && packet_fault == PacketFault::taken_between_windows) {
+        another_reader_takes_a_packet(descriptor);
+    }
+    return ::recvmsg(descriptor, message, flags);
+}
+
+// A packet is told lost, or a look fails, told; the reads end with the
+// bytes shown; and nothing more is taken, but where the take of a packet
+// larger than the window took another packet in its place.
+TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     console::SystemCalls calls = console::system_calls();
-    calls.recvmsg = faulty_look;
+    calls.recv = racing_receive;
+    calls.recvmsg = racing_look;
     constexpr std::size_t window = console::DescriptorInput::window_size;
     const std::string first = padded(window, "1 2 3 ");
-    for (const LookFault fault : {LookFault::taken_by_another_reader, LookFault::failure}) {
-        SCOPED_TRACE(static_cast<int>(fault));
-        look_fault = fault;
-        const SocketPair packets{SOCK_SEQPACKET};
-        packets.send(first + "4 5");
-        packets.send("next");
+    const std::string larger = first + "4 5";
+    struct Row {
+        PacketFault fault;
+        std::vector<std::string> packets;
+        std::string read;  // what the reads use
+        int error_number;
+        std::string left;  // the start of the next packet
+    };
+    const std::vector<Row> rows{
+        {PacketFault::small_one_taken,
+         {"1 2 3 ", padded(window + 10, "6 7 8"), "next"},
+         "",
+         EBUSY,
+         "next"},
+        {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next"},
+        {PacketFault::look_fails, {larger, "next"}, first, EIO, std::string(64, ' ')},
+        {PacketFault::taken_before_take, {larger, "next"}, larger, EBUSY, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.fault));
+        SocketPair packets{SOCK_SEQPACKET};
+        for (const std::string& packet : row.packets) {
+            packets.send(packet);
+        }
+        packets.close_write_end();
+        packet_fault = row.fault;
+        packet_fault_to_come = true;
         TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
         const Reads ours = read_with(input, true);
-        const Reads model = model_reads(first);
+        const Reads model = model_reads(row.read);
         EXPECT_EQ(ours.results, model.results);
         EXPECT_EQ(ours.values, model.values);
-        EXPECT_EQ(ours.error_number, fault == LookFault::failure ? EIO : EBUSY);
+        EXPECT_EQ(ours.error_number, row.error_number);
+        EXPECT_EQ(packets.next_packet(), row.left);
     }
 }
 
@@ -268,15 +312,17 @@ TEST(PacketInput, PacketTooLargeToLookThroughIsToldAndLeft) {
 }
 
 // A socket's SO_PEEK_OFF is set aside only for looks and takes that do not
-// wait, and put back at once: every wait finds it as it was, also where a
-// look after the wait finds the bytes gone, taken by another reader, and
-// where the receive timeout ends the wait.
+// wait: every wait finds it as it was, also where a look after the wait
+// finds the bytes gone, taken by another reader, and where the receive
+// timeout ends the wait; and the input leaves it as it was.
 struct PeekOffsetWatch {
     int polls = 0;
     bool aside_at_a_wait = false;
-    bool peek_fails_once = false;
+    bool another_reader_first = false;
 };
 PeekOffsetWatch watch;
+
+constexpr int found_peek_offset = 3;
 
 [[nodiscard]] int peek_offset_of(int descriptor) {
     int offset = -1;
@@ -284,48 +330,61 @@ PeekOffsetWatch watch;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) == 0 ? offset : -2;
 }
 
+void note_a_wait(int descriptor) {
+    watch.aside_at_a_wait =
+        watch.aside_at_a_wait || peek_offset_of(descriptor) != found_peek_offset;
+}
+
 TEST(PeekOffset, IsNeverAsideAcrossAWait) {
-    constexpr int found = 3;
     console::SystemCalls calls = console::system_calls();
     calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
         ++watch.polls;
-        watch.aside_at_a_wait = watch.aside_at_a_wait || peek_offset_of(descriptors[0].fd) != found;
+        note_a_wait(descriptors[0].fd);
         return ::poll(descriptors, count, timeout);
     };
     calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
-        if ((flags & MSG_PEEK) != 0 && watch.peek_fails_once) {
-            watch.peek_fails_once = false;
-            errno = EAGAIN;
-            return -1;
+        if ((flags & MSG_DONTWAIT) == 0) {
+            note_a_wait(descriptor);
+        }
+        if ((flags & MSG_PEEK) != 0 && watch.another_reader_first) {
+            // Between the wait and the look, another reader takes it all.
+            watch.another_reader_first = false;
+            std::array<char, 16> taken{};
+            static_cast<void>(::recv(descriptor, taken.data(), taken.size(), MSG_DONTWAIT));
         }
         return ::recv(descriptor, buffer, size, flags);
     };
     for (const bool another_reader_first : {false, true}) {
-        for (const bool times_out : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (another_reader_first ? "another reader first, " : "")
-                                            << (times_out ? "a timeout" : "the writer's end"));
-            SocketPair socket{SOCK_STREAM};
-            if (::setsockopt(socket.read_end(), SOL_SOCKET, SO_PEEK_OFF, &found, sizeof found) != 0) {
-                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        for (const bool told : {false, true}) {
+            for (const bool times_out : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (another_reader_first ? "another reader first, " : "")
+                             << (told ? "told the reads, " : "")
+                             << (times_out ? "a timeout" : "the writer's end"));
+                SocketPair socket{SOCK_STREAM};
+                if (::setsockopt(socket.read_end(), SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset,
+                                 sizeof found_peek_offset) != 0) {
+                    GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+                }
+                const timeval timeout{0, 100000};
+                ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
+                                       sizeof timeout),
+                          0);
+                watch = PeekOffsetWatch{.another_reader_first = another_reader_first};
+                socket.send("1 2 3 ");
+                if (!times_out) {
+                    socket.close_write_end();
+                }
+                TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
+                const Reads ours = read_with(input, told);
+                const Reads model = model_reads(another_reader_first ? "" : "1 2 3 ");
+                EXPECT_EQ(ours.results, model.results);
+                EXPECT_EQ(ours.values, model.values);
+                EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
+                EXPECT_GT(watch.polls, 0);
+                EXPECT_FALSE(watch.aside_at_a_wait);
+                EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
             }
-            const timeval timeout{0, 100000};
-            ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
-                                   sizeof timeout),
-                      0);
-            watch = PeekOffsetWatch{.peek_fails_once = another_reader_first};
-            socket.send("1 2 3 ");
-            if (!times_out) {
-                socket.close_write_end();
-            }
-            TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
-            const Reads ours = read_with(input, true);
-            const Reads model = model_reads("1 2 3 ");
-            EXPECT_EQ(ours.results, model.results);
-            EXPECT_EQ(ours.values, model.values);
-            EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
-            EXPECT_GE(watch.polls, another_reader_first ? 3 : 2);
-            EXPECT_FALSE(watch.aside_at_a_wait);
-            EXPECT_EQ(peek_offset_of(socket.read_end()), found);
         }
     }
 }

@@ -235,21 +235,23 @@ TEST_P(NextReader, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
         Mode mode;
         std::string_view rest;
     };
-    for (const Row& row : {Row{"canonical", Mode::canonical, "12 13\n"},
-                           Row{"raw", Mode::raw, "11\n12 13\n"},
-                           Row{"cbreak", Mode::cbreak, "11\n12 13\n"},
-                           Row{"the master side", Mode::master_side, "11\n12 13\n"}}) {
+    // The master side reads what the terminal's side writes, each line end
+    // made \r\n; it reports the terminal's mode, here canonical.
+    for (const Row& row :
+         {Row{"canonical", Mode::canonical, "12 13\n"}, Row{"raw", Mode::raw, "11\n12 13\n"},
+          Row{"cbreak", Mode::cbreak, "11\n12 13\n"},
+          Row{"the master side", Mode::master_side, "11\r\n12 13\r\n"}}) {
         SCOPED_TRACE(row.name);
         PseudoTerminal terminal;
         termios mode{};
         ASSERT_EQ(::tcgetattr(terminal.program_end(), &mode), 0);
-        if (row.mode == Mode::raw || row.mode == Mode::master_side) {
+        ASSERT_NE(mode.c_lflag & ICANON, 0U);
+        if (row.mode == Mode::raw) {
             ::cfmakeraw(&mode);
         } else if (row.mode == Mode::cbreak) {
             mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         }
         ASSERT_EQ(::tcsetattr(terminal.program_end(), TCSANOW, &mode), 0);
-        // The master side reads what the terminal's side writes.
         const bool master_side = row.mode == Mode::master_side;
         const int writer = master_side ? terminal.program_end() : terminal.terminal_end();
         const int reader = master_side ? terminal.terminal_end() : terminal.program_end();
@@ -487,6 +489,24 @@ TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
         EXPECT_LT(socket.held(), static_cast<int>(three.size())) << "the program took nothing";
         EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
     }
+}
+
+// The program leaves the peek offset as it found it before it writes: one
+// killed by SIGPIPE while writing leaves it so too.
+TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
+    PeekOffsetSocket socket;
+    if (!socket.why_not().empty()) {
+        GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+    }
+    write_all(socket.write_end(), "1 2 3 4 5 6 7 8 9 10 x");
+    Pipe output;
+    output.close_read_end();
+    const Outcome killed =
+        run(command(program()), "",
+            {.input = Stream::from(socket.read_end()), .output = Stream::from(output.write_end())});
+    EXPECT_EQ(killed.signal(), SIGPIPE);
+    EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
+    EXPECT_EQ(socket.held(), 2);
 }
 
 // What is none of the kinds that can leave the rest is read a byte at a

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "test_file_system.hpp"
 #include "programs.hpp"
 #include "report_cases.hpp"
+#include "test_file_system.hpp"
 #include "test_streams.hpp"
 
 namespace {

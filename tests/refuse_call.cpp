@@ -32,16 +32,16 @@ namespace {
             SYS_fstat,
 #endif
 #if defined(SYS_fstat64)
-            SYS_fstat64,
+                SYS_fstat64,
 #endif
 #if defined(SYS_newfstatat)
-            SYS_newfstatat,
+                SYS_newfstatat,
 #endif
 #if defined(SYS_fstatat64)
-            SYS_fstatat64,
+                SYS_fstatat64,
 #endif
 #if defined(SYS_statx)
-            SYS_statx,
+                SYS_statx,
 #endif
         };
     }
@@ -51,7 +51,7 @@ namespace {
             SYS_lseek,
 #endif
 #if defined(SYS__llseek)
-            SYS__llseek,
+                SYS__llseek,
 #endif
         };
     }

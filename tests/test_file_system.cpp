@@ -63,10 +63,8 @@ TestFileSystem::TestFileSystem(FileSystemKind kind, const std::string& text) {
     } else {
         command.insert(command.end(), {"non-seekable", folder_, text});
     }
-    server_ = spawn({command,
-                     Stream::opened("/dev/null", O_RDONLY),
-                     Stream::opened("/dev/null", O_WRONLY),
-                     Stream::from(STDERR_FILENO)});
+    server_ = spawn({command, Stream::opened("/dev/null", O_RDONLY),
+                     Stream::opened("/dev/null", O_WRONLY), Stream::from(STDERR_FILENO)});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
     while (!is_mount_point(folder_)) {
         int status = 0;

@@ -44,7 +44,7 @@ namespace {
     unsigned int number = 0;
     const bool master_side = calls.pseudo_terminal_number(descriptor, &number) == 0;
     return {!master_side && (mode.c_lflag & ICANON) != 0 ? InputKind::line_terminal
-                                                          : InputKind::byte_by_byte};
+                                                         : InputKind::byte_by_byte};
 }
 
 // A file opened with O_DIRECT reads only whole blocks into aligned storage.
@@ -137,7 +137,7 @@ std::span<const unsigned char> DescriptorInput::look() noexcept {
             return take_looked(taken_count_, shown_count_) ? look_in_pipe()
                                                            : std::span<const unsigned char>{};
         case InputKind::stream_socket: {
-            static_cast<void>(hide_peek_offset());
+            // The peek offset stays aside from the last look for this take.
             const bool took = take_looked(taken_count_, shown_count_);
             restore_peek_offset();
             return took ? look_in_socket() : std::span<const unsigned char>{};
@@ -169,7 +169,6 @@ std::span<const unsigned char> DescriptorInput::claim(
     }
     const std::size_t needed = bytes_needed(looked);
     const std::size_t taken = take_into_check(needed);
-    restore_peek_offset();  // set aside for the look, and kept aside for this take
     if (error_number() != 0) {
         return {};
     }
@@ -188,7 +187,6 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
     switch (kind_) {
         case InputKind::pipe:
         case InputKind::stream_socket:
-            static_cast<void>(hide_peek_offset());
             if (used > taken_count_) {
                 static_cast<void>(take_looked(taken_count_, used));
             } else if (used < taken_count_) {
@@ -268,7 +266,7 @@ std::span<const unsigned char> DescriptorInput::look_in_socket() noexcept {
         const ssize_t count =
             calls_.recv(descriptor_, window_.data(), window_.size(), MSG_PEEK | peek_flags());
         if (count > 0) {
-            return {window_.data(), static_cast<std::size_t>(count)};  // aside until the claim
+            return {window_.data(), static_cast<std::size_t>(count)};  // aside until the next look
         }
         const int why = errno;
         restore_peek_offset();
@@ -343,8 +341,7 @@ std::span<const unsigned char> DescriptorInput::look_further_in_packet() noexcep
     if (!hide_peek_offset()) {
         return {};
     }
-    const ssize_t size =
-        calls_.recvmsg(descriptor_, &message, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    const ssize_t size = calls_.recvmsg(descriptor_, &message, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
     const int why = errno;
     restore_peek_offset();
     if (size < 0 || static_cast<std::size_t>(size) != packet_size_) {
@@ -536,8 +533,9 @@ bool DescriptorInput::copy_from_own_pipe(unsigned char* into, std::size_t size) 
 
 // A peek on a socket whose SO_PEEK_OFF is set begins at that offset and
 // moves it; a take moves it back. The option is set aside for each look and
-// the take that follows it, and put back as it was found at once, so that
-// it is never aside while the input waits, where the program may be killed.
+// the takes that follow it, and put back as it was found before the input
+// waits again, leaves the rest or ends: never aside while the input waits,
+// where the program may be killed.
 bool DescriptorInput::peek_offset_in_use() noexcept {
 #if defined(SO_PEEK_OFF)
     if (!peek_offset_known_) {

@@ -70,10 +70,9 @@ int duplicate_from(int descriptor, int lowest) {
 }
 
 constexpr SystemCalls kernel_calls{
-    ::read,       ::write,        ::close,       pipe_tee,    pipe_splice,
-    ::recv,       ::recvmsg,      ::lseek,       ::poll,      make_pipe,
-    status_flags, duplicate_from, ::fstat,       ::getsockopt, ::setsockopt,
-    ::tcgetattr,  pseudo_terminal_number};
+    ::read,    ::write,      ::close,      pipe_tee,    pipe_splice,           ::recv,
+    ::recvmsg, ::lseek,      ::poll,       make_pipe,   status_flags,          duplicate_from,
+    ::fstat,   ::getsockopt, ::setsockopt, ::tcgetattr, pseudo_terminal_number};
 
 }  // namespace
 

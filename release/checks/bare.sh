@@ -8,8 +8,8 @@
 #    --without check, and dpkg-buildpackage under nocheck;
 # 2. without /dev/pts, and without fusepy, the process tests pass, and those
 #    that need a pseudo-terminal or FUSE skip, saying why;
-# 3. with fusepy's module named fuse, as it is outside Debian, the FUSE test
-#    runs and passes.
+# 3. with fusepy's module named fuse, as it is outside Debian, the FUSE tests
+#    run and pass.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source release/lib.sh
@@ -94,14 +94,14 @@ mkdir "$work/python"
 cp "$fusepy" "$work/python/fuse.py"
 hiding "$fusepy"
 "${hide[@]}" env PYTHONPATH="$work/python" PYTHONDONTWRITEBYTECODE=1 RANKS_REQUIRE_FUSE=1 build/test/tests/process_test \
-    --gtest_filter='*FailureThatOnlyTheCloseReports*' >"$work/fuse.log" 2>&1 || {
+    --gtest_filter='*FailureThatOnlyTheCloseReports*:*FileThatCannotSeek*' >"$work/fuse.log" 2>&1 || {
     tail -n 40 "$work/fuse.log"
-    fail "the FUSE test failed with the module named fuse"
+    fail "the FUSE tests failed with the module named fuse"
 }
 grep -q "^\[       OK \]" "$work/fuse.log" || {
     tail -n 5 "$work/fuse.log"
     fail "no FUSE test ran"
 }
-echo "the FUSE test runs with the module named fuse"
+echo "the FUSE tests run with the module named fuse"
 
 echo "bare: passed"

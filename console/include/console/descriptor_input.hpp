@@ -103,11 +103,11 @@ class DescriptorInput : public Input {
     std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look
     std::size_t taken_count_ = 0;          // how many of them the stream has given up
     std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken
-    int cannot_leave_ = 0;        // where bytes read are lost when unused: the errno of why
-    bool may_be_packets_ = false;  // of unknown kind, and maybe a socket that cuts packets
-    std::size_t packet_size_ = 0;  // a packet larger than the window, looked at and not taken
+    int cannot_leave_ = 0;          // where bytes read are lost when unused: the errno of why
+    bool may_be_packets_ = false;   // of unknown kind, and maybe a socket that cuts packets
+    std::size_t packet_size_ = 0;   // a packet larger than the window, looked at and not taken
     std::size_t packet_shown_ = 0;  // how much of it the reader was shown
-    int found_peek_offset_ = -1;  // a socket's SO_PEEK_OFF as found
+    int found_peek_offset_ = -1;    // a socket's SO_PEEK_OFF as found
     bool peek_offset_known_ = false;
     bool peek_offset_hidden_ = false;
 };

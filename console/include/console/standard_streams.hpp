@@ -47,7 +47,8 @@ class StandardOutput final : public HandleOutput {
 // the stack would be probed page by page at every start.
 class StandardInput final : public DescriptorInput {
   public:
-    StandardInput() noexcept : DescriptorInput{STDIN_FILENO, placement_of(STDIN_FILENO), storage()} {}
+    StandardInput() noexcept
+        : DescriptorInput{STDIN_FILENO, placement_of(STDIN_FILENO), storage()} {}
 
   private:
     [[nodiscard]] static std::span<unsigned char> storage() noexcept;
