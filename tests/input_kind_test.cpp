@@ -52,6 +52,7 @@ class SocketPair {
     }
 
     [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
+    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
 
     void close_write_end() noexcept {
         static_cast<void>(::close(ends_[1]));
@@ -200,11 +201,19 @@ TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
 
 // Where another reader takes a packet between the input's calls, or a
 // look further fails: before the take of a packet that fits the window,
-// which finds a larger one in its place; between two windows of a packet;
-// before the take of a packet larger than the window.
-enum class PacketFault { small_one_taken, taken_between_windows, look_fails, taken_before_take };
+// which finds a larger one in its place, or none, until the writer sends
+// another; between two windows of a packet; before the take of a packet
+// larger than the window.
+enum class PacketFault {
+    small_one_taken,
+    small_one_taken_then_another_sent,
+    taken_between_windows,
+    look_fails,
+    taken_before_take,
+};
 PacketFault packet_fault = PacketFault::look_fails;
 bool packet_fault_to_come = false;
+int writer_to_send_again = -1;  // where the other packet is sent from
 
 void another_reader_takes_a_packet(int descriptor) {
     packet_fault_to_come = false;
@@ -213,9 +222,13 @@ void another_reader_takes_a_packet(int descriptor) {
 
 ssize_t racing_receive(int descriptor, void* buffer, std::size_t size, int flags) {
     const bool take = (flags & MSG_PEEK) == 0;
-    if (take && packet_fault_to_come &&
-        (packet_fault == PacketFault::small_one_taken) == (buffer != nullptr)) {
+    const bool small_one = packet_fault == PacketFault::small_one_taken ||
+                           packet_fault == PacketFault::small_one_taken_then_another_sent;
+    if (take && packet_fault_to_come && small_one == (buffer != nullptr)) {
         another_reader_takes_a_packet(descriptor);
+    } else if (!take && !packet_fault_to_come && writer_to_send_again >= 0) {
+        static_cast<void>(::send(writer_to_send_again, "4 5 6x", 6, 0));
+        writer_to_send_again = -1;
     }
     return ::recv(descriptor, buffer, size, flags);
 }
@@ -254,6 +267,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
          "",
          EBUSY,
          "next"},
+        {PacketFault::small_one_taken_then_another_sent, {"1 2 3 "}, "4 5 6x", 0, ""},
         {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next"},
         {PacketFault::look_fails, {larger, "next"}, first, EIO, std::string(64, ' ')},
         {PacketFault::taken_before_take, {larger, "next"}, larger, EBUSY, ""}};
@@ -263,7 +277,12 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
         for (const std::string& packet : row.packets) {
             packets.send(packet);
         }
-        packets.close_write_end();
+        writer_to_send_again = -1;
+        if (row.fault == PacketFault::small_one_taken_then_another_sent) {
+            writer_to_send_again = packets.write_end();
+        } else {
+            packets.close_write_end();
+        }
         packet_fault = row.fault;
         packet_fault_to_come = true;
         TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
