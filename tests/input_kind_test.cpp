@@ -217,7 +217,8 @@ int writer_to_send_again = -1;  // where the other packet is sent from
 
 void another_reader_takes_a_packet(int descriptor) {
     packet_fault_to_come = false;
-    static_cast<void>(::recv(descriptor, nullptr, 0, MSG_TRUNC | MSG_DONTWAIT));
+    char none = 0;
+    static_cast<void>(::recv(descriptor, &none, 0, MSG_TRUNC | MSG_DONTWAIT));
 }
 
 ssize_t racing_receive(int descriptor, void* buffer, std::size_t size, int flags) {

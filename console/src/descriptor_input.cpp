@@ -537,20 +537,14 @@ bool DescriptorInput::copy_from_own_pipe(unsigned char* into, std::size_t size) 
 // waits again, leaves the rest or ends: never aside while the input waits,
 // where the program may be killed.
 bool DescriptorInput::peek_offset_in_use() noexcept {
-#if defined(SO_PEEK_OFF)
     if (!peek_offset_known_) {
         peek_offset_known_ = true;
-        socklen_t size = sizeof found_peek_offset_;
         if ((kind_ != InputKind::stream_socket && kind_ != InputKind::packet_socket) ||
-            calls_.getsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_, &size) !=
-                0) {
+            calls_.peek_offset(descriptor_, &found_peek_offset_) != 0) {
             found_peek_offset_ = -1;
         }
     }
     return found_peek_offset_ >= 0;
-#else
-    return false;
-#endif
 }
 
 // Where the peek offset is set aside for a look that does not wait, the
@@ -598,29 +592,23 @@ bool DescriptorInput::may_peek_again() noexcept {
 }
 
 bool DescriptorInput::hide_peek_offset() noexcept {
-#if defined(SO_PEEK_OFF)
     if (peek_offset_in_use() && !peek_offset_hidden_) {
-        const int off = -1;
-        if (calls_.setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &off, sizeof off) != 0) {
+        if (calls_.set_peek_offset(descriptor_, -1) != 0) {
             note_failure(errno);
             return false;
         }
         peek_offset_hidden_ = true;
     }
-#endif
     return true;
 }
 
 void DescriptorInput::restore_peek_offset() noexcept {
-#if defined(SO_PEEK_OFF)
     if (peek_offset_hidden_) {
         peek_offset_hidden_ = false;
-        if (calls_.setsockopt(descriptor_, SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset_,
-                              sizeof found_peek_offset_) != 0) {
+        if (calls_.set_peek_offset(descriptor_, found_peek_offset_) != 0) {
             note_failure(errno);
         }
     }
-#endif
 }
 
 bool DescriptorInput::may_retry(short events) noexcept {

@@ -61,6 +61,29 @@ int pseudo_terminal_number(int descriptor, unsigned int* number) {
 
 #endif
 
+int peek_offset(int descriptor, int* offset) {
+#if defined(SO_PEEK_OFF)
+    socklen_t size = sizeof *offset;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, offset, &size);
+#else
+    static_cast<void>(descriptor);
+    static_cast<void>(offset);
+    errno = ENOPROTOOPT;
+    return -1;
+#endif
+}
+
+int set_peek_offset(int descriptor, int offset) {
+#if defined(SO_PEEK_OFF)
+    return ::setsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset);
+#else
+    static_cast<void>(descriptor);
+    static_cast<void>(offset);
+    errno = ENOPROTOOPT;
+    return -1;
+#endif
+}
+
 int status_flags(int descriptor) {
     return ::fcntl(descriptor, F_GETFL);
 }
@@ -69,10 +92,25 @@ int duplicate_from(int descriptor, int lowest) {
     return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
 }
 
-constexpr SystemCalls kernel_calls{
-    ::read,    ::write,      ::close,      pipe_tee,    pipe_splice,           ::recv,
-    ::recvmsg, ::lseek,      ::poll,       make_pipe,   status_flags,          duplicate_from,
-    ::fstat,   ::getsockopt, ::setsockopt, ::tcgetattr, pseudo_terminal_number};
+constexpr SystemCalls kernel_calls{::read,
+                                   ::write,
+                                   ::close,
+                                   pipe_tee,
+                                   pipe_splice,
+                                   ::recv,
+                                   ::recvmsg,
+                                   ::lseek,
+                                   ::poll,
+                                   make_pipe,
+                                   status_flags,
+                                   duplicate_from,
+                                   ::fstat,
+                                   ::getsockopt,
+                                   ::setsockopt,
+                                   peek_offset,
+                                   set_peek_offset,
+                                   ::tcgetattr,
+                                   pseudo_terminal_number};
 
 }  // namespace
 

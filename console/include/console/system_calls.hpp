@@ -35,6 +35,10 @@ struct SystemCalls {
     int (*fstat)(int descriptor, struct stat* status);
     int (*getsockopt)(int descriptor, int level, int name, void* value, socklen_t* size);
     int (*setsockopt)(int descriptor, int level, int name, const void* value, socklen_t size);
+    // A socket's SO_PEEK_OFF, read and set; calls that fail with
+    // ENOPROTOOPT where the system has no such option.
+    int (*peek_offset)(int descriptor, int* offset);
+    int (*set_peek_offset)(int descriptor, int offset);
     // tcgetattr(3); and the number of the pseudo-terminal whose master
     // side the descriptor is, ioctl(TIOCGPTN), failing on any other.
     int (*terminal_mode)(int descriptor, termios* mode);
