@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -311,6 +312,37 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
             }
         }
     }
+}
+
+// A file opened with O_DIRECT is read from the start of the block that
+// holds its offset. A read that fails there ends the input, told, with no
+// later read, and leaves the offset where it stood for whoever reads next.
+TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
+    const std::string path = "ranks-direct-fault";
+    const int writing = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(writing, 0);
+    write_all(writing, text);
+    static_cast<void>(::close(writing));
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+    static_cast<void>(::unlink(path.c_str()));
+    if (file < 0) {
+        GTEST_SKIP() << "this file system does not open files for direct input";
+    }
+    constexpr off_t where_it_stood = 3;
+    EXPECT_EQ(::lseek(file, where_it_stood, SEEK_SET), where_it_stood);
+    {
+        TestInput input{file, InputKind::seekable, faulty_calls()};
+        // The plain read is refused as a direct read of unaligned storage
+        // is; the offset is asked and set to its block's start; the read
+        // from there fails.
+        start_faults(InputKind::seekable, file,
+                     {Fault::invalid, Fault::none, Fault::none, Fault::failure});
+        const Reads ours = read_with(input);
+        expect_same_reads(ours, model_reads(""));
+        EXPECT_EQ(ours.error_number, EIO);
+    }
+    EXPECT_EQ(::lseek(file, 0, SEEK_CUR), where_it_stood);
+    static_cast<void>(::close(file));
 }
 
 }  // namespace

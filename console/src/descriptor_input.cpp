@@ -452,6 +452,9 @@ std::span<const unsigned char> DescriptorInput::read_direct() noexcept {
             return {};
         }
         if (!may_retry(POLLIN)) {
+            // The failure is told; the offset stays where it stood, for
+            // whoever reads next.
+            static_cast<void>(calls_.lseek(descriptor_, offset, SEEK_SET));
             return {};
         }
     }
