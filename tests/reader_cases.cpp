@@ -32,6 +32,7 @@ std::span<const ReaderCase> reader_cases() {
     static std::array<char, 4101> across_refill_text{};
     static std::array<char, 4098> sign_after_refill_text{};
     static std::array<char, 10001> long_white_space_text{};
+    static std::array<char, 65> block_of_blanks_text{};
     static const std::string_view long_positive =
         built_text(long_positive_text, "", 100000, '9', " 3");
     static const std::string_view long_negative =
@@ -44,6 +45,9 @@ std::span<const ReaderCase> reader_cases() {
         built_text(sign_after_refill_text, "", 4094, '\n', "12-5");
     static const std::string_view long_white_space =
         built_text(long_white_space_text, "", 10000, '\t', "9");
+    // White space as long as the block that runs of it are tested in.
+    static const std::string_view block_of_blanks =
+        built_text(block_of_blanks_text, "", 64, ' ', "x");
     static const auto cases = std::to_array<ReaderCase>({
         {"every_white_space",
          " \t\n\v\f\r7 \r\n8",
@@ -71,6 +75,7 @@ std::span<const ReaderCase> reader_cases() {
         // The bytes right beside white space and the digits are neither.
         {"backspace_below_tab_blocks", "\x08 5", {{blocked, 0, "\x08 5"}}},
         {"shift_out_above_carriage_return_blocks", "\x0e 5", {{blocked, 0, "\x0e 5"}}},
+        {"shift_out_after_white_space_blocks", " \x0e 5", {{blocked, 0, "\x0e 5"}}},
         {"unit_separator_below_space_blocks", "\x1f 5", {{blocked, 0, "\x1f 5"}}},
         {"slash_below_zero_ends_the_digits", "5/6", {{stored, 5, "/6"}, {blocked, 0, "/6"}}},
         {"colon_above_nine_ends_the_digits", "5:6", {{stored, 5, ":6"}, {blocked, 0, ":6"}}},
@@ -119,6 +124,7 @@ std::span<const ReaderCase> reader_cases() {
         {"number_across_a_refill", across_refill, {{stored, 123456, " 7"}, {stored, 7, ""}}},
         {"sign_after_a_refill", sign_after_refill, {{stored, 12, "-5"}, {stored, -5, ""}}},
         {"long_white_space", long_white_space, {{stored, 9, ""}, {ended, 0, ""}}},
+        {"a_block_of_blanks_then_a_letter", block_of_blanks, {{blocked, 0, "x"}}},
         {"empty", "", {{ended, 0, ""}, {ended, 0, ""}}},
         {"white_space_only", " \n\t ", {{ended, 0, ""}, {ended, 0, ""}}},
         {"minus_at_the_end", "4 -", {{stored, 4, " -"}, {ended, 0, ""}, {ended, 0, ""}}},
