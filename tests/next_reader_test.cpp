@@ -324,19 +324,29 @@ TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
 }
 
 // With one descriptor to spare, no pipe of its own can be made to look
-// through: the program reads a byte at a time, and says that the byte after
-// the tenth number is lost with it.
+// through: the program reads a byte at a time, and says that the byte that
+// ended its reads is lost with it, and no more, also where that is the
+// first byte.
 TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    DescriptorSource stream{Holder::pipe, "1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest", fed_by_a_child};
-    const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
-                                {.input = Stream::from(stream.descriptor())});
-    EXPECT_EQ(outcome.output, "10\n9\n8\n");
-    EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
-    EXPECT_EQ(outcome.exit_status(), 1);
-    EXPECT_EQ(rest_of(stream), "5 -6 -7 rest");
+    struct Row {
+        std::string_view text;
+        std::string_view report;  // empty: the Report of nothing read
+        std::string_view rest;
+    };
+    for (const Row& row : {Row{"1 2 3 4 5 6 7 8 9 10-5 -6 -7 rest", "10\n9\n8\n", "5 -6 -7 rest"},
+                           Row{"x 1 2 3", "", " 1 2 3"}}) {
+        SCOPED_TRACE(row.text);
+        DescriptorSource stream{Holder::pipe, row.text, fed_by_a_child};
+        const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
+                                    {.input = Stream::from(stream.descriptor())});
+        EXPECT_EQ(outcome.output, row.report.empty() ? program().report_of_nothing : row.report);
+        EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(rest_of(stream), row.rest);
+    }
 }
 
 // The input's own pipes go above the standard descriptors, which may be
