@@ -27,18 +27,24 @@ void make_inheritable(HANDLE handle) {
     return {OwnedHandle{read_end}, OwnedHandle{write_end}};
 }
 
-// The server end of a named pipe, for writing, and a client end, for reading.
-[[nodiscard]] std::pair<OwnedHandle, OwnedHandle> named_pipe() {
+// The server end of a named pipe, for writing, and a client end, for
+// reading, which may set its own mode.
+[[nodiscard]] std::pair<OwnedHandle, OwnedHandle> named_pipe(DWORD type = PIPE_TYPE_BYTE) {
     static int count = 0;
     const std::string name = "\\\\.\\pipe\\ranks-test-" + std::to_string(GetCurrentProcessId()) +
                              "-" + std::to_string(++count);
-    OwnedHandle server{CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND,
-                                        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr)};
+    OwnedHandle server{CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, type | PIPE_WAIT, 1,
+                                        65536, 65536, 0, nullptr)};
     require(server.get() != INVALID_HANDLE_VALUE, "CreateNamedPipe");
-    OwnedHandle client{CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr)};
+    OwnedHandle client{CreateFileA(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     require(client.get() != INVALID_HANDLE_VALUE, "CreateFile of a named pipe");
     return {std::move(client), std::move(server)};
+}
+
+void set_pipe_mode(HANDLE handle, DWORD mode) {
+    require(SetNamedPipeHandleState(handle, &mode, nullptr, nullptr) != FALSE,
+            "SetNamedPipeHandleState");
 }
 
 [[nodiscard]] OwnedHandle temporary_file(std::string_view bytes) {
@@ -100,6 +106,12 @@ const char* name_of(WindowsHolder holder) noexcept {
             return "anonymous pipe";
         case WindowsHolder::named_pipe:
             return "named pipe";
+        case WindowsHolder::non_blocking_pipe:
+            return "non-blocking pipe, written slowly";
+        case WindowsHolder::non_blocking_named_pipe:
+            return "non-blocking named pipe, written slowly";
+        case WindowsHolder::message_pipe:
+            return "message pipe, written slowly";
         case WindowsHolder::slow_pipe:
             break;
     }
@@ -107,14 +119,27 @@ const char* name_of(WindowsHolder holder) noexcept {
 }
 
 WindowsSource::WindowsSource(WindowsHolder holder, std::string bytes)
-    : bytes_{std::move(bytes)}, slowly_{holder == WindowsHolder::slow_pipe} {
+    : bytes_{std::move(bytes)},
+      slowly_{holder != WindowsHolder::file && holder != WindowsHolder::anonymous_pipe &&
+              holder != WindowsHolder::named_pipe},
+      non_blocking_{holder == WindowsHolder::non_blocking_pipe ||
+                    holder == WindowsHolder::non_blocking_named_pipe} {
     if (holder == WindowsHolder::file) {
         read_end_ = temporary_file(bytes_);
     } else {
-        auto [read_end, write_end] =
-            holder == WindowsHolder::named_pipe ? named_pipe() : anonymous_pipe();
+        const bool named =
+            holder == WindowsHolder::named_pipe || holder == WindowsHolder::non_blocking_named_pipe;
+        auto [read_end, write_end] = holder == WindowsHolder::message_pipe
+                                         ? named_pipe(PIPE_TYPE_MESSAGE)
+                                     : named ? named_pipe()
+                                             : anonymous_pipe();
         read_end_ = std::move(read_end);
         write_end_ = std::move(write_end);
+        if (holder == WindowsHolder::message_pipe) {
+            set_pipe_mode(read_end_.get(), PIPE_READMODE_MESSAGE | PIPE_WAIT);
+        } else if (non_blocking_) {
+            set_pipe_mode(read_end_.get(), PIPE_READMODE_BYTE | PIPE_NOWAIT);
+        }
         writer_ =
             OwnedHandle{CreateThread(nullptr, 0, &WindowsSource::write_all, this, 0, nullptr)};
         require(writer_.get() != nullptr, "CreateThread");
@@ -127,6 +152,11 @@ WindowsSource::~WindowsSource() {
 }
 
 std::string WindowsSource::rest() {
+    if (non_blocking_) {
+        // The programs are done with it: the test reads it as a blocking pipe.
+        set_pipe_mode(read_end_.get(), PIPE_READMODE_BYTE | PIPE_WAIT);
+        non_blocking_ = false;
+    }
     std::string text = read_to_end(read_end_.get());
     if (writer_.get() != nullptr) {
         WaitForSingleObject(writer_.get(), INFINITE);

@@ -29,9 +29,19 @@ class OwnedHandle {
 };
 
 // What holds the bytes: a file, an anonymous pipe (CreatePipe), a named
-// pipe (CreateNamedPipe), or an anonymous pipe written a few bytes at a
-// time, with pauses between.
-enum class WindowsHolder { file, anonymous_pipe, named_pipe, slow_pipe };
+// pipe (CreateNamedPipe), or one of these written a few bytes at a time,
+// with pauses between: an anonymous pipe; an anonymous pipe and a named
+// pipe whose read end is non-blocking (PIPE_NOWAIT); a message pipe read in
+// message mode, each few bytes a message.
+enum class WindowsHolder {
+    file,
+    anonymous_pipe,
+    named_pipe,
+    slow_pipe,
+    non_blocking_pipe,
+    non_blocking_named_pipe,
+    message_pipe,
+};
 
 [[nodiscard]] const char* name_of(WindowsHolder holder) noexcept;
 
@@ -58,6 +68,7 @@ class WindowsSource {
 
     std::string bytes_;
     bool slowly_ = false;
+    bool non_blocking_ = false;
     OwnedHandle read_end_;
     OwnedHandle write_end_;
     OwnedHandle writer_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,8 +18,13 @@
 
 namespace {
 
-constexpr WindowsHolder holders[] = {WindowsHolder::file, WindowsHolder::anonymous_pipe,
-                                     WindowsHolder::named_pipe, WindowsHolder::slow_pipe};
+constexpr WindowsHolder holders[] = {WindowsHolder::file,
+                                     WindowsHolder::anonymous_pipe,
+                                     WindowsHolder::named_pipe,
+                                     WindowsHolder::slow_pipe,
+                                     WindowsHolder::non_blocking_pipe,
+                                     WindowsHolder::non_blocking_named_pipe,
+                                     WindowsHolder::message_pipe};
 
 class WindowsNextReader : public testing::TestWithParam<Program> {
   protected:
@@ -136,6 +142,57 @@ TEST_P(WindowsNextReader, FailedOutputIsTold) {
         EXPECT_EQ(run.error, error_line(program(), "write", row.error_number));
         EXPECT_EQ(source.rest(), "");
     }
+}
+
+// Standard output a non-blocking pipe, full when the program writes: the
+// program waits until it drains, and writes its whole Report.
+TEST_P(WindowsNextReader, FullNonBlockingOutputIsWaitedOn) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 4096), FALSE);
+    const OwnedHandle reading{read_end};
+    const OwnedHandle writing{write_end};
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    ASSERT_NE(SetNamedPipeHandleState(write_end, &mode, nullptr, nullptr), FALSE);
+    ASSERT_NE(SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT), FALSE);
+    const std::string filler(512, '.');
+    std::size_t filled = 0;
+    for (DWORD count = 1; count != 0;) {
+        ASSERT_NE(
+            WriteFile(write_end, filler.data(), static_cast<DWORD>(filler.size()), &count, nullptr),
+            FALSE);
+        filled += count;
+    }
+    // Drained from a thread of its own, once the program has found the pipe full.
+    struct Drain {
+        HANDLE from;
+        std::size_t expected;
+        std::string drained;
+    } drain{read_end, filled + with_crlf("99\n17\n8\n").size(), {}};
+    const OwnedHandle drainer{CreateThread(
+        nullptr, 0,
+        [](void* argument) -> DWORD {
+            auto& self = *static_cast<Drain*>(argument);
+            Sleep(500);
+            std::array<char, 4096> chunk{};
+            DWORD count = 0;
+            while (self.drained.size() < self.expected &&
+                   ReadFile(self.from, chunk.data(), static_cast<DWORD>(chunk.size()), &count,
+                            nullptr) != FALSE) {
+                self.drained.append(chunk.data(), count);
+            }
+            return 0;
+        },
+        &drain, 0, nullptr)};
+    ASSERT_NE(drainer.get(), nullptr);
+    WindowsSource source{WindowsHolder::file, "5 -2 17 8 8 0 3 99 -40 1"};
+    const WindowsRun run =
+        run_program(program().path, source.handle(), {OutputTo::Kind::handle, write_end});
+    WaitForSingleObject(drainer.get(), INFINITE);
+    EXPECT_EQ(run.status, 0U);
+    EXPECT_EQ(run.error, "");
+    ASSERT_GE(drain.drained.size(), filled);
+    EXPECT_EQ(drain.drained.substr(filled), with_crlf("99\n17\n8\n"));
 }
 
 // No standard input is a read error, told, with the Report still written.

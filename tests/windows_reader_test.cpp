@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "console/handle_input.hpp"
+#include "console/handle_output.hpp"
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
 #include "gtest_check_log.hpp"
@@ -241,8 +243,9 @@ std::int64_t faulty_seek(console::Handle handle, std::int64_t distance) {
 }
 
 [[nodiscard]] const console::WindowsCalls& faulty_calls() noexcept {
-    static const console::WindowsCalls calls{faulty_read, real_calls().write, faulty_peek,
-                                             faulty_seek, real_calls().type,  real_calls().close};
+    static const console::WindowsCalls calls{
+        faulty_read,       real_calls().write, faulty_peek,       faulty_seek,
+        real_calls().type, real_calls().close, real_calls().pause};
     return calls;
 }
 
@@ -296,6 +299,88 @@ TEST(HandleInput, AnotherReaderBetweenLookAndTakeIsTold) {
     EXPECT_FALSE(script.steal_before_check) << "the input took without looking first";
     EXPECT_EQ(reader.error_number(), EBUSY);
     EXPECT_EQ(source.rest(), text.substr(1));
+}
+
+// A non-blocking pipe: empty for a while, as each look and each read of it
+// finds, then as it comes; or, for a write, full for a while. The calls
+// pause instead of sleeping, and count the pauses.
+struct NonBlocking {
+    int empty_for = 0;  // looks and reads that find the pipe empty, or writes it full
+    int pauses = 0;
+};
+
+NonBlocking non_blocking;
+
+long empty_for_a_while_read(console::Handle handle, void* buffer, std::size_t size) {
+    if (non_blocking.empty_for > 0) {
+        --non_blocking.empty_for;
+        errno = EAGAIN;
+        return -1;
+    }
+    return real_calls().read(handle, buffer, size);
+}
+
+long empty_for_a_while_peek(console::Handle handle, void* buffer, std::size_t size) {
+    return non_blocking.empty_for > 0 ? 0 : real_calls().peek(handle, buffer, size);
+}
+
+long full_for_a_while_write(console::Handle handle, const void* buffer, std::size_t size) {
+    if (non_blocking.empty_for > 0) {
+        --non_blocking.empty_for;
+        return 0;
+    }
+    return real_calls().write(handle, buffer, size);
+}
+
+void counted_pause() {
+    ++non_blocking.pauses;
+}
+
+[[nodiscard]] const console::WindowsCalls& non_blocking_calls() noexcept {
+    static const console::WindowsCalls calls{
+        empty_for_a_while_read, full_for_a_while_write, empty_for_a_while_peek, real_calls().seek,
+        real_calls().type,      real_calls().close,     counted_pause};
+    return calls;
+}
+
+// An empty non-blocking pipe is no end: the input pauses, once for each
+// look that finds nothing, and reads as from any pipe, looked at or read a
+// byte at a time.
+TEST(HandleInput, EmptyNonBlockingPipeIsWaitedOnWithPauses) {
+    const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12";
+    for (const HandleKind kind : {HandleKind::pipe, HandleKind::byte_by_byte}) {
+        SCOPED_TRACE(name_of(kind));
+        const Reads model = model_of(text);
+        WindowsSource source{WindowsHolder::anonymous_pipe, text};
+        non_blocking = NonBlocking{3};
+        TestHandleInput input{source.handle(), kind, non_blocking_calls()};
+        const Reads ours = read_with(input, true);
+        EXPECT_EQ(ours.results, model.results);
+        EXPECT_EQ(ours.values, model.values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(non_blocking.pauses, 3);
+    }
+}
+
+// A full non-blocking pipe takes nothing, and says no more: the output
+// pauses, once for each write that it refuses, and writes the whole Report.
+TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+    const OwnedHandle reading{read_end};
+    non_blocking = NonBlocking{2};
+    {
+        console::HandleOutput output{write_end, non_blocking_calls()};
+        output.write("10\n9\n8\n");
+        output.close();
+        EXPECT_EQ(output.error_number(), 0);
+    }
+    std::array<char, 64> written{};
+    DWORD count = 0;
+    ASSERT_NE(ReadFile(read_end, written.data(), written.size(), &count, nullptr), FALSE);
+    EXPECT_EQ(std::string_view(written.data(), count), "10\r\n9\r\n8\r\n");
+    EXPECT_EQ(non_blocking.pauses, 2);
 }
 
 }  // namespace

@@ -85,6 +85,13 @@ std::span<const unsigned char> HandleInput::look_in_pipe() noexcept {
             return {};
         }
         if (calls_.read(handle_, window_.data(), 0) < 0) {
+            if (errno == EAGAIN) {
+                // A non-blocking pipe, empty for now: it is waited on by
+                // pauses, since a change to its mode would be every
+                // reader's, and stay so where the program is killed.
+                calls_.pause();
+                continue;
+            }
             if (errno != EPIPE) {
                 note_failure(errno);
             }
@@ -94,7 +101,10 @@ std::span<const unsigned char> HandleInput::look_in_pipe() noexcept {
 }
 
 std::span<const unsigned char> HandleInput::read_ahead(std::size_t size) noexcept {
-    const long count = calls_.read(handle_, window_.data(), size);
+    long count = 0;
+    while ((count = calls_.read(handle_, window_.data(), size)) < 0 && errno == EAGAIN) {
+        calls_.pause();  // a non-blocking pipe, empty for now
+    }
     if (count < 0) {
         // A pipe whose writer has gone has ended; anything else failed.
         if (errno != EPIPE) {

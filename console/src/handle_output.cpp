@@ -28,8 +28,12 @@ void HandleOutput::flush() noexcept {
     held_count_ = 0;
     while (!held.empty()) {
         const long count = calls_.write(handle_, held.data(), held.size());
-        if (count <= 0) {
-            note_failure(count < 0 ? errno : EIO);
+        if (count == 0) {
+            calls_.pause();  // a full non-blocking pipe, waited on until it drains
+            continue;
+        }
+        if (count < 0) {
+            note_failure(errno);
             return;
         }
         held.remove_prefix(static_cast<std::size_t>(count));

@@ -19,14 +19,28 @@ long failed() noexcept {
     return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max() / 2));
 }
 
+// ReadFile's own errors: ERROR_MORE_DATA is the first part of a message
+// longer than the read, data; ERROR_NO_DATA, on a non-blocking pipe,
+// nothing yet; ERROR_BROKEN_PIPE, the writer's end.
 long read_file(Handle handle, void* buffer, std::size_t size) {
     DWORD count = 0;
-    if (ReadFile(handle, buffer, size_of_one_call(size), &count, nullptr) == FALSE) {
-        return failed();
+    if (ReadFile(handle, buffer, size_of_one_call(size), &count, nullptr) != FALSE) {
+        return static_cast<long>(count);
     }
-    return static_cast<long>(count);
+    switch (GetLastError()) {
+        case ERROR_MORE_DATA:
+            return static_cast<long>(count);
+        case ERROR_NO_DATA:
+            errno = EAGAIN;
+            return -1;
+        default:
+            return failed();
+    }
 }
 
+// WriteFile's: ERROR_NO_DATA is a pipe whose reader has gone, as
+// ERROR_BROKEN_PIPE is; a full non-blocking pipe takes nothing, and says
+// no more.
 long write_file(Handle handle, const void* buffer, std::size_t size) {
     DWORD count = 0;
     if (WriteFile(handle, buffer, size_of_one_call(size), &count, nullptr) == FALSE) {
@@ -35,9 +49,12 @@ long write_file(Handle handle, const void* buffer, std::size_t size) {
     return static_cast<long>(count);
 }
 
+// PeekNamedPipe's: ERROR_MORE_DATA, where a system says so, is a message
+// longer than the look, which shows what fits: data.
 long peek_pipe(Handle handle, void* buffer, std::size_t size) {
     DWORD count = 0;
-    if (PeekNamedPipe(handle, buffer, size_of_one_call(size), &count, nullptr, nullptr) == FALSE) {
+    if (PeekNamedPipe(handle, buffer, size_of_one_call(size), &count, nullptr, nullptr) == FALSE &&
+        GetLastError() != ERROR_MORE_DATA) {
         return failed();
     }
     return static_cast<long>(count);
@@ -70,14 +87,28 @@ int close_handle(Handle handle) {
     return CloseHandle(handle) == FALSE ? static_cast<int>(failed()) : 0;
 }
 
+// Long enough that a wait costs next to nothing, short enough that no one
+// waits for it.
+void pause_a_moment() {
+    Sleep(10);
+}
+
 }  // namespace
 
 const WindowsCalls& windows_calls() noexcept {
-    static constexpr WindowsCalls calls{read_file, write_file, peek_pipe,
-                                        seek_file, type_of,    close_handle};
+    static constexpr WindowsCalls calls{read_file, write_file,   peek_pipe,     seek_file,
+                                        type_of,   close_handle, pause_a_moment};
     return calls;
 }
 
+// Where each comes from: ERROR_INVALID_HANDLE, a closed or missing standard
+// handle; ERROR_ACCESS_DENIED and ERROR_LOCK_VIOLATION, a handle not opened
+// for the call or a locked range; ERROR_BROKEN_PIPE, a pipe's other end
+// closed; ERROR_NO_DATA, from a write, a pipe being closed (ReadFile gives
+// it its own meaning); the disk and memory errors, what they say;
+// ERROR_INVALID_PARAMETER and ERROR_NEGATIVE_SEEK, a seek before the start;
+// ERROR_NOT_SUPPORTED and ERROR_INVALID_FUNCTION, a call that the handle
+// does not support, such as a look into a pipe from outside Wine.
 int error_number_of(unsigned long windows_error) noexcept {
     switch (windows_error) {
         case ERROR_INVALID_HANDLE:

@@ -18,22 +18,32 @@ enum class HandleType : unsigned char { disk, pipe, character, unknown };
 
 struct WindowsCalls {
     // ReadFile: the bytes read, 0 at the end of a file. A pipe whose writer
-    // has gone fails with EPIPE. A read of 0 bytes from a pipe waits until
-    // it holds some, or its writer has gone, and takes none.
+    // has gone fails with EPIPE; a non-blocking (PIPE_NOWAIT) pipe that
+    // holds nothing yet fails with EAGAIN. The part of a message that fits
+    // the read is data, the rest of the message staying in the pipe. A
+    // read of 0 bytes from a blocking pipe waits until it holds some, or its
+    // writer has gone, and takes none.
     long (*read)(Handle handle, void* buffer, std::size_t size);
+    // WriteFile: the bytes written, none where a non-blocking pipe is full;
+    // a pipe with no reader fails with EPIPE.
     long (*write)(Handle handle, const void* buffer, std::size_t size);
-    // PeekNamedPipe: copies what the pipe holds, taking none.
+    // PeekNamedPipe: copies what the pipe holds, taking none; of a message
+    // pipe, what is left of the message at its head.
     long (*peek)(Handle handle, void* buffer, std::size_t size);
     // SetFilePointerEx from the current position: the new position.
     std::int64_t (*seek)(Handle handle, std::int64_t distance);
     HandleType (*type)(Handle handle);
     int (*close)(Handle handle);
+    // Sleeps a moment: a non-blocking pipe has no wait of its own, and is
+    // looked at again after each pause, never spun on.
+    void (*pause)();
 };
 
 [[nodiscard]] const WindowsCalls& windows_calls() noexcept;
 
-// The errno that the C library gives for a Windows error, EIO where it has
-// none of its own.
+// The errno that the C library gives for a Windows error that means the same
+// whichever call returns it, EIO where it has none of its own. The errors
+// whose meaning depends on the call are read where that call is made.
 [[nodiscard]] int error_number_of(unsigned long windows_error) noexcept;
 
 }  // namespace console
