@@ -49,12 +49,9 @@ long write_file(Handle handle, const void* buffer, std::size_t size) {
     return static_cast<long>(count);
 }
 
-// PeekNamedPipe's: ERROR_MORE_DATA, where a system says so, is a message
-// longer than the look, which shows what fits: data.
 long peek_pipe(Handle handle, void* buffer, std::size_t size) {
     DWORD count = 0;
-    if (PeekNamedPipe(handle, buffer, size_of_one_call(size), &count, nullptr, nullptr) == FALSE &&
-        GetLastError() != ERROR_MORE_DATA) {
+    if (PeekNamedPipe(handle, buffer, size_of_one_call(size), &count, nullptr, nullptr) == FALSE) {
         return failed();
     }
     return static_cast<long>(count);
