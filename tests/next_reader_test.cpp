@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -259,6 +260,72 @@ TEST_P(NextReader, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
         EXPECT_EQ(run_on(reader), "10\n9\n8\n");
         EXPECT_EQ(read_for(reader, 100ms), row.rest);
     }
+}
+
+// A line that ends right after the tenth number, sent with Ctrl-D and no
+// line feed, ends no number: the program reads the next line to see
+// whether the number goes on, and here it does.
+TEST_P(NextReader, TerminalLineEndedRightAfterTheTenthNumberReadsTheNextLine) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
+    PseudoTerminal terminal;
+    write_all(terminal.terminal_end(), "1 2 3 4 5 6 7 8 9 10\x04");
+    write_all(terminal.terminal_end(), "5 11\n12\n");
+    EXPECT_EQ(run_on(terminal.program_end()), "105\n9\n8\n");
+    EXPECT_EQ(read_for(terminal.program_end(), 100ms), "12\n");
+}
+
+// Descriptors passed with SCM_RIGHTS go with the bytes that they came
+// with: those of the bytes that the program takes with it, and the others
+// to the next reader, with theirs.
+TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
+    std::array<int, 2> ends{-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    const auto send_with_a_descriptor = [&ends](std::string_view bytes, int descriptor) {
+        iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        cmsghdr* const header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+        ASSERT_EQ(::sendmsg(ends[1], &message, 0), static_cast<ssize_t>(bytes.size()));
+    };
+    // An eventfd goes with the ten numbers, a pipe's end with the rest.
+    const int counter = ::eventfd(0, EFD_CLOEXEC);
+    Pipe pipe;
+    send_with_a_descriptor("1 2 3 4 5 6 7 8 9 10", counter);
+    send_with_a_descriptor(" 11 12", pipe.read_end());
+    static_cast<void>(::close(counter));
+    EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
+
+    std::array<char, 64> bytes{};
+    iovec part{bytes.data(), bytes.size()};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    const ssize_t count = ::recvmsg(ends[0], &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(std::string_view(bytes.data(), static_cast<std::size_t>(count)), " 11 12");
+    const cmsghdr* const header = CMSG_FIRSTHDR(&message);
+    ASSERT_NE(header, nullptr) << "the next reader got no descriptor with its bytes";
+    int passed = -1;
+    std::memcpy(&passed, CMSG_DATA(header), sizeof passed);
+    struct stat status {};
+    EXPECT_EQ(::fstat(passed, &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "not the descriptor sent with these bytes";
+    static_cast<void>(::close(passed));
+    static_cast<void>(::close(ends[0]));
+    static_cast<void>(::close(ends[1]));
 }
 
 // Arguments are ignored, --help too: at a terminal the program waits for
