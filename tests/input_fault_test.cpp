@@ -320,7 +320,9 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
 TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
     const std::string path = "ranks-direct-fault";
     const int writing = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(writing, 0);
+    if (writing < 0) {
+        GTEST_SKIP() << "no file can be made here";
+    }
     write_all(writing, text);
     static_cast<void>(::close(writing));
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
