@@ -81,6 +81,12 @@ struct Turns {
          {both("10\n9\n8\n"), both("9\n8\n7\n")},
          ""},
         {"a line end across two looks", across, {both("10\n9\n8\n")}, "\r\n11\r\n12\r\n"},
+        // Written slowly, 7 bytes at a time: in a message pipe, the first
+        // number's digits are two messages, which read as one number.
+        {"a number across two writes",
+         "11111112 3 4 5 6 7 8 9 10 11 12",
+         {both("11111112\n11\n10\n")},
+         " 12"},
         {"Ctrl-Z ends the input, and stays for the next reader",
          "1 2 3 4 5 6 7 8 9 10\x1a 11 12",
          {both("10\n9\n8\n"), both("")},
