@@ -39,6 +39,27 @@ struct Placement {
 [[nodiscard]] Placement placement_of(int descriptor,
                                      const SystemCalls& calls = system_calls()) noexcept;
 
+// Reads a descriptor through storage that the caller lends it for as long
+// as the input lives: a window of window_size bytes for what it looks at,
+// then as much again to check what it takes. On a pipe, a FIFO or a stream
+// socket, only what the reader takes is taken from the stream; on a seekable
+// file, leave_rest moves the offset back to right after it. A terminal in
+// canonical mode gives a line per read, which is the reader's, and a
+// datagram or a sequenced packet is the reader's whole, however large. Where
+// the descriptor is non-blocking, the input waits for it as a blocking one
+// would.
+//
+// Served a Demand, a pipe or a stream socket gives up what the reader will
+// use before the reader sees it, so that what the reader counts are bytes
+// that it took itself: where another reader took some of what this one
+// looked at, this one reads on from what it did take.
+//
+// Where the rest cannot be left, the input says so rather than lose it in
+// silence: its error is then why. That is where a pipe cannot be looked at
+// (no descriptor or pipe memory to spare for a pipe of its own, no tee(2)),
+// where the input is of unknown kind, where another reader took bytes that
+// this one had already counted, or left it bytes that its reads did not
+// use, and where a packet is too large to look through.
 class DescriptorInput : public Input {
   public:
     DescriptorInput(int descriptor, Placement placement, std::span<unsigned char> storage,
