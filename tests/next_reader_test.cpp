@@ -276,26 +276,39 @@ TEST_P(NextReader, TerminalLineEndedRightAfterTheTenthNumberReadsTheNextLine) {
     EXPECT_EQ(read_for(terminal.program_end(), 100ms), "12\n");
 }
 
+// A message of bytes with room for one descriptor passed beside them.
+struct MessageWithADescriptor {
+    MessageWithADescriptor(void* bytes, std::size_t size) noexcept : part{bytes, size} {
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+    }
+    MessageWithADescriptor(const MessageWithADescriptor&) = delete;
+    MessageWithADescriptor& operator=(const MessageWithADescriptor&) = delete;
+    MessageWithADescriptor(MessageWithADescriptor&&) = delete;
+    MessageWithADescriptor& operator=(MessageWithADescriptor&&) = delete;
+    ~MessageWithADescriptor() = default;
+
+    iovec part;
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+};
+
 // Descriptors passed with SCM_RIGHTS go with the bytes that they came
 // with: those of the bytes that the program takes with it, and the others
 // to the next reader, with theirs.
 TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-    const auto send_with_a_descriptor = [&ends](std::string_view bytes, int descriptor) {
-        iovec part{const_cast<char*>(bytes.data()), bytes.size()};
-        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control.data();
-        message.msg_controllen = control.size();
-        cmsghdr* const header = CMSG_FIRSTHDR(&message);
+    const auto send_with_a_descriptor = [&ends](std::string bytes, int descriptor) {
+        MessageWithADescriptor sent{bytes.data(), bytes.size()};
+        cmsghdr* const header = CMSG_FIRSTHDR(&sent.message);
         header->cmsg_level = SOL_SOCKET;
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
-        ASSERT_EQ(::sendmsg(ends[1], &message, 0), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::sendmsg(ends[1], &sent.message, 0), static_cast<ssize_t>(bytes.size()));
     };
     // An eventfd goes with the ten numbers, a pipe's end with the rest.
     const int counter = ::eventfd(0, EFD_CLOEXEC);
@@ -306,17 +319,11 @@ TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
     EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
 
     std::array<char, 64> bytes{};
-    iovec part{bytes.data(), bytes.size()};
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control.data();
-    message.msg_controllen = control.size();
-    const ssize_t count = ::recvmsg(ends[0], &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    MessageWithADescriptor received{bytes.data(), bytes.size()};
+    const ssize_t count = ::recvmsg(ends[0], &received.message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     ASSERT_GT(count, 0);
     EXPECT_EQ(std::string_view(bytes.data(), static_cast<std::size_t>(count)), " 11 12");
-    const cmsghdr* const header = CMSG_FIRSTHDR(&message);
+    const cmsghdr* const header = CMSG_FIRSTHDR(&received.message);
     ASSERT_NE(header, nullptr) << "the next reader got no descriptor with its bytes";
     int passed = -1;
     std::memcpy(&passed, CMSG_DATA(header), sizeof passed);

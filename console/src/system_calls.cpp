@@ -61,28 +61,31 @@ int pseudo_terminal_number(int descriptor, unsigned int* number) {
 
 #endif
 
-int peek_offset(int descriptor, int* offset) {
 #if defined(SO_PEEK_OFF)
+int peek_offset(int descriptor, int* offset) {
     socklen_t size = sizeof *offset;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, offset, &size);
-#else
-    static_cast<void>(descriptor);
-    static_cast<void>(offset);
-    errno = ENOPROTOOPT;
-    return -1;
-#endif
 }
 
 int set_peek_offset(int descriptor, int offset) {
-#if defined(SO_PEEK_OFF)
     return ::setsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset);
+}
+
 #else
-    static_cast<void>(descriptor);
-    static_cast<void>(offset);
+int no_peek_offset() {
     errno = ENOPROTOOPT;
     return -1;
-#endif
 }
+
+int peek_offset(int /*descriptor*/, int* /*offset*/) {
+    return no_peek_offset();
+}
+
+int set_peek_offset(int /*descriptor*/, int /*offset*/) {
+    return no_peek_offset();
+}
+
+#endif
 
 int status_flags(int descriptor) {
     return ::fcntl(descriptor, F_GETFL);
