@@ -301,7 +301,8 @@ struct MessageWithADescriptor {
 TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-    const auto send_with_a_descriptor = [&ends](std::string bytes, int descriptor) {
+    const auto send_with_a_descriptor = [&ends](std::string_view text, int descriptor) {
+        std::string bytes{text};
         MessageWithADescriptor sent{bytes.data(), bytes.size()};
         cmsghdr* const header = CMSG_FIRSTHDR(&sent.message);
         header->cmsg_level = SOL_SOCKET;
