@@ -1,5 +1,7 @@
 #include "faulty_calls.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,9 +30,13 @@ struct Script {
     int writes = 0;
     int polls = 0;
     short polled_events = 0;
-    int another_reader_at = 0;
-    bool another_reader_takes_all = false;
-    std::size_t another_reader_took = 0;
+    int other_before_take = 0;    // the take before which another reader takes
+    std::size_t other_takes = 0;  // how many bytes it takes
+    int writer = -1;              // the stream's writer, if still there
+    std::string_view then_written;
+    RacedTake raced;
+    bool writer_to_write = false;  // the other reader's writer has yet to write
+    bool take_waited = false;
 };
 
 Script script;
@@ -91,6 +97,38 @@ void note_look(ssize_t count) {
     }
 }
 
+// Takes what the other reader asks for, as far as the stream holds it now.
+void other_reader_takes() {
+    std::array<char, 65536> bytes{};
+    std::size_t left = script.other_takes;
+    pollfd stream{script.descriptor, POLLIN, 0};
+    while (left > 0 && ::poll(&stream, 1, 0) > 0) {
+        const ssize_t count = ::read(script.descriptor, bytes.data(), std::min(left, bytes.size()));
+        if (count <= 0) {
+            break;
+        }
+        left -= static_cast<std::size_t>(count);
+    }
+    script.writer_to_write = script.writer >= 0;
+}
+
+// The writer that the other reader left open writes its last bytes.
+void writer_writes() {
+    if (!script.writer_to_write) {
+        return;
+    }
+    script.writer_to_write = false;
+    std::string_view bytes = script.then_written;
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(script.writer, bytes.data(), bytes.size());
+        if (count <= 0) {
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    static_cast<void>(::close(script.writer));
+}
+
 ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
     if (descriptor != script.descriptor) {
         return ::read(descriptor, buffer, size);
@@ -114,6 +152,7 @@ ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
 }
 
 ssize_t faulty_tee(int from, int to, std::size_t size) {
+    writer_writes();
     const ssize_t asked = size_to_ask(next_fault(), size);
     if (asked < 0) {
         return -1;
@@ -125,12 +164,10 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
 
 // A take finds the stream empty only when another reader took what the
 // input looked at, which Fault::would_block does not stand for.
-[[nodiscard]] Fault fault_of_a_take() {
-    if (++script.takes == script.another_reader_at) {
-        script.another_reader_took = script.taken;
-        std::array<char, 65536> bytes{};
-        const std::size_t count = script.another_reader_takes_all ? bytes.size() : 1;
-        static_cast<void>(::read(script.descriptor, bytes.data(), count));
+[[nodiscard]] Fault fault_of_a_take(std::size_t size) {
+    if (++script.takes == script.other_before_take) {
+        script.raced = {script.taken, size};
+        other_reader_takes();
     }
     const Fault fault = next_fault();
     if (fault == Fault::failure && script.takes_before_showing) {
@@ -144,7 +181,7 @@ ssize_t faulty_splice(int from, int to, std::size_t size) {
         errno = script.splice_error;
         return -1;
     }
-    const ssize_t asked = size_to_ask(fault_of_a_take(), size);
+    const ssize_t asked = size_to_ask(fault_of_a_take(size), size);
     if (asked < 0) {
         return -1;
     }
@@ -153,9 +190,21 @@ ssize_t faulty_splice(int from, int to, std::size_t size) {
     return count;
 }
 
+// Whether a receive with these flags waits where the stream is empty.
+[[nodiscard]] bool waits(int descriptor, int flags) {
+    return (flags & MSG_DONTWAIT) == 0 && (::fcntl(descriptor, F_GETFL) & O_NONBLOCK) == 0;
+}
+
 ssize_t faulty_recv(int descriptor, void* buffer, std::size_t size, int flags) {
     const bool takes = (flags & MSG_PEEK) == 0;
-    const ssize_t asked = size_to_ask(takes ? fault_of_a_take() : next_fault(), size);
+    const Fault fault = takes ? fault_of_a_take(size) : next_fault();
+    if (takes && waits(descriptor, flags)) {
+        script.take_waited = script.take_waited || script.writer_to_write;
+    }
+    if (!takes || waits(descriptor, flags)) {
+        writer_writes();
+    }
+    const ssize_t asked = size_to_ask(fault, size);
     if (asked < 0) {
         return -1;
     }
@@ -209,6 +258,7 @@ int faulty_close(int descriptor) {
 
 int counted_poll(pollfd* descriptors, nfds_t count, int timeout) {
     ++script.polls;
+    writer_writes();
     script.polled_events = descriptors[0].events;
     return ::poll(descriptors, count, timeout);
 }
@@ -239,13 +289,28 @@ void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> sc
     script.takes_before_showing = takes_before_showing;
 }
 
-void another_reader_before_take(int take, bool takes_all) {
-    script.another_reader_at = take;
-    script.another_reader_takes_all = takes_all;
+void another_reader(int before_take, std::size_t takes) {
+    script.other_before_take = before_take;
+    script.other_takes = takes;
 }
 
-std::size_t byte_another_reader_took() {
-    return script.another_reader_took;
+void another_reader_with_writer(int before_take, std::size_t takes, int writer,
+                                std::string_view then_written) {
+    another_reader(before_take, takes);
+    script.writer = writer;
+    script.then_written = then_written;
+}
+
+void writer_finishes() {
+    writer_writes();
+}
+
+bool a_take_waited() {
+    return script.take_waited;
+}
+
+RacedTake raced_take() {
+    return script.raced;
 }
 
 int writes_made() {

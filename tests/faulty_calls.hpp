@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "console/descriptor_input.hpp"
@@ -37,13 +38,37 @@ void fail_pipes(int error_number);
 // From now until the next script, every splice fails with this errno.
 void fail_splices(int error_number);
 
-// Before the take of this number (from 1), another reader takes one byte
-// of what the input looked at, or all that the stream holds. An input that
-// calls on and on is stopped, as one that spins.
-void another_reader_before_take(int take, bool takes_all = false);
+// Another reader of the stream takes bytes right before the input's take
+// of this number (from 1): as many as it asks, up to all that the stream
+// holds. An input that calls on and on is stopped, as one that spins.
+void another_reader(int before_take, std::size_t takes = 1);
 
-// Where in the stream the byte that the other reader took stood.
-[[nodiscard]] std::size_t byte_another_reader_took();
+// As much as it asks, all that the stream holds.
+inline constexpr std::size_t all_it_holds = std::size_t{1} << 20U;
+
+// As another_reader, with the stream's writer still there: it writes
+// then_written into the end given and closes it once the input looks
+// again, or as soon as a take waits for bytes, as a take that waits would
+// find them.
+void another_reader_with_writer(int before_take, std::size_t takes, int writer,
+                                std::string_view then_written);
+
+// The writer above writes now, if it has not yet, and closes: an input that
+// stopped before it wrote leaves the stream to end all the same.
+void writer_finishes();
+
+// Whether a take from a socket was made to wait where the stream was
+// empty and its writer still there.
+[[nodiscard]] bool a_take_waited();
+
+// The input's take that the other reader raced: where in the stream its
+// bytes began, and how many it asked for.
+struct RacedTake {
+    std::size_t stream_at = 0;
+    std::size_t asked = 0;
+};
+
+[[nodiscard]] RacedTake raced_take();
 
 // Writes to the script's descriptor so far.
 [[nodiscard]] int writes_made();

@@ -6,14 +6,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/descriptor_input.hpp"
@@ -38,6 +42,10 @@ using console::Value;
 // and after digits, and in front of a character that blocks.
 constexpr std::string_view text = " -12  +345\t6\n7-8 +\v- 90 1 2 3 4 5x 6";
 
+// Ten numbers and more, whose reads all store: short looks start in every
+// place between and in them.
+constexpr std::string_view ten_and_more = "1 2 3 4 5 6 7 8 9 10 11 12";
+
 // A reader told how many reads it makes, as the programs' are, has a pipe
 // or socket take what the reads use before it reads it; one that is not
 // told has it taken afterwards.
@@ -54,8 +62,9 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
 
 // The stream's writer has finished, so a non-blocking descriptor never
 // finds it empty: EAGAIN comes only from the faults.
-[[nodiscard]] Reads faulty_reads(InputKind kind, Reader reader, std::vector<Fault> faults) {
-    const DescriptorSource source{kind, text};
+[[nodiscard]] Reads faulty_reads(std::string_view bytes, InputKind kind, Reader reader,
+                                 std::vector<Fault> faults) {
+    const DescriptorSource source{kind, bytes};
     EXPECT_EQ(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK), 0);
     TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), std::move(faults));
@@ -72,23 +81,27 @@ void expect_same_reads(const Reads& ours, const Reads& model) {
 constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::seekable};
 
 TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
-    const Reads model = model_reads(text);
-    for (const InputKind kind : kinds) {
-        for (const Reader reader : both_readers) {
-            for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
-                for (const std::size_t period : {1U, 2U, 3U}) {
-                    SCOPED_TRACE(testing::Message()
-                                 << name_of(kind) << ", " << name_of(reader) << ", fault "
-                                 << static_cast<int>(fault) << " every " << period << " calls");
-                    std::vector<Fault> faults(200, Fault::none);
-                    for (std::size_t call = 0; call < faults.size(); call += period) {
-                        faults[call] = fault;
+    for (const std::string_view bytes : {text, ten_and_more}) {
+        const Reads model = model_reads(bytes);
+        for (const InputKind kind : kinds) {
+            for (const Reader reader : both_readers) {
+                for (const Fault fault :
+                     {Fault::short_call, Fault::interrupted, Fault::would_block}) {
+                    for (const std::size_t period : {1U, 2U, 3U}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "\"" << bytes << "\", " << name_of(kind) << ", "
+                                     << name_of(reader) << ", fault " << static_cast<int>(fault)
+                                     << " every " << period << " calls");
+                        std::vector<Fault> faults(200, Fault::none);
+                        for (std::size_t call = 0; call < faults.size(); call += period) {
+                            faults[call] = fault;
+                        }
+                        const Reads ours = faulty_reads(bytes, kind, reader, faults);
+                        expect_same_reads(ours, model);
+                        EXPECT_EQ(ours.rest, model.rest);
+                        EXPECT_EQ(ours.error_number, 0);
+                        EXPECT_TRUE(waited_as_a_blocking_call_would(fault, POLLIN));
                     }
-                    const Reads ours = faulty_reads(kind, reader, faults);
-                    expect_same_reads(ours, model);
-                    EXPECT_EQ(ours.rest, model.rest);
-                    EXPECT_EQ(ours.error_number, 0);
-                    EXPECT_TRUE(waited_as_a_blocking_call_would(fault, POLLIN));
                 }
             }
         }
@@ -236,54 +249,83 @@ TEST(InputFaults, TimeoutOnABlockingDescriptorIsAReadError) {
     }
 }
 
-// Another reader takes a byte between the look and the take, at every take
+// Texts for another reader's races: the text whose reads block early; ten
+// numbers and more, so that looks start everywhere between and in them; and
+// ten numbers that repeat, where a take that comes up short took bytes
+// that look like those looked at.
+// A reader that is not told its reads rightly reads on where the bytes it
+// took are those it looked at, wherever they came from, so it runs only
+// the texts that do not repeat.
+struct Race {
+    std::string_view text;
+    std::size_t taken;  // by the other reader
+    bool repeats;
+};
+constexpr Race races[] = {{text, 1, false},
+                          {ten_and_more, 1, false},
+                          {"1 2 - 3 4 5 6 7 8 9 10 11 12", 1, false},
+                          {"7 7 7 7 7 7 7 7 7 7", 2, true}};
+
+// Another reader takes bytes between the look and the take, at every take
 // in turn, with whole looks and with short looks, so that there are many.
 // A reader told its reads reads on from what its input did take: its reads
-// are those of the stream without that byte, and the rest is the stream's
+// are those of the stream without those bytes, and the rest is the stream's
 // rest after them, unless its take went past where its reads end, which it
 // tells. A reader that is not told has counted bytes that it then could not
-// take, and tells that.
+// take, and tells that, unless the other reader took none that it counted.
+// Either way, what is lost is at most what the take that raced took:
+// nothing is taken after it.
 TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
         for (const Reader reader : both_readers) {
             for (const bool short_looks : {false, true}) {
-                int read_on = 0;
-                int told = 0;
-                for (int take = 1;; ++take) {
-                    SCOPED_TRACE(testing::Message()
-                                 << name_of(kind) << ", " << name_of(reader)
-                                 << (short_looks ? ", short looks" : "") << ", at take " << take);
-                    const DescriptorSource source{kind, text};
-                    TestInput input{source.descriptor(), kind, faulty_calls()};
-                    start_faults(kind, source.descriptor(),
-                                 std::vector<Fault>(short_looks ? 200 : 0, Fault::short_call));
-                    another_reader_before_take(take);
-                    Reads ours = read_with(input, reader);
-                    if (takes_made() < take) {
-                        EXPECT_GT(take, short_looks ? 3 : 1) << "too few takes to try";
-                        break;
-                    }
-                    ours.rest = read_to_end(source.descriptor());
-                    if (reader == Reader::not_told) {
-                        EXPECT_EQ(ours.error_number, EBUSY);
+                for (const Race& race : races) {
+                    if (race.repeats && reader == Reader::not_told) {
                         continue;
                     }
-                    std::string without_the_byte{text};
-                    without_the_byte.erase(byte_another_reader_took(), 1);
-                    const Reads model = model_reads(without_the_byte);
-                    expect_same_reads(ours, model);
-                    if (ours.error_number == 0) {
-                        EXPECT_EQ(ours.rest, model.rest);
-                        ++read_on;
-                    } else {
-                        EXPECT_EQ(ours.error_number, EBUSY);
-                        EXPECT_LT(ours.rest.size(), model.rest.size());
-                        EXPECT_TRUE(model.rest.ends_with(ours.rest)) << "bytes read twice";
+                    int read_on = 0;
+                    int told = 0;
+                    for (int take = 1;; ++take) {
+                        SCOPED_TRACE(testing::Message()
+                                     << name_of(kind) << ", " << name_of(reader)
+                                     << (short_looks ? ", short looks" : "") << ", \"" << race.text
+                                     << "\", at take " << take);
+                        const DescriptorSource source{kind, race.text};
+                        TestInput input{source.descriptor(), kind, faulty_calls()};
+                        start_faults(kind, source.descriptor(),
+                                     std::vector<Fault>(short_looks ? 200 : 0, Fault::short_call));
+                        another_reader(take, race.taken);
+                        Reads ours = read_with(input, reader);
+                        if (takes_made() < take) {
+                            EXPECT_GT(take, short_looks ? 3 : 1) << "too few takes to try";
+                            break;
+                        }
+                        ours.rest = read_to_end(source.descriptor());
+                        std::string without_the_bytes{race.text};
+                        without_the_bytes.erase(raced_take().stream_at, race.taken);
+                        const Reads model = model_reads(without_the_bytes);
+                        if (ours.error_number == 0) {
+                            expect_same_reads(ours, model);
+                            EXPECT_EQ(ours.rest, model.rest);
+                            ++read_on;
+                            continue;
+                        }
                         ++told;
+                        EXPECT_EQ(ours.error_number, EBUSY);
+                        EXPECT_TRUE(without_the_bytes.ends_with(ours.rest)) << "bytes read twice";
+                        EXPECT_LE(without_the_bytes.size() - ours.rest.size(),
+                                  raced_take().stream_at + raced_take().asked)
+                            << "taken after the take that raced";
+                        if (reader == Reader::told_the_reads) {
+                            expect_same_reads(ours, model);
+                            EXPECT_GT(raced_take().stream_at + raced_take().asked,
+                                      without_the_bytes.size() - model.rest.size())
+                                << "told where the reads could read on";
+                        }
                     }
-                }
-                if (reader == Reader::told_the_reads) {
-                    EXPECT_TRUE(short_looks ? read_on > 0 : told > 0);
+                    if (reader == Reader::told_the_reads && race.text == text) {
+                        EXPECT_TRUE(short_looks ? read_on > 0 : told > 0);
+                    }
                 }
             }
         }
@@ -300,7 +342,7 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
             const DescriptorSource source{kind, text};
             TestInput input{source.descriptor(), kind, faulty_calls()};
             start_faults(kind, source.descriptor(), {});
-            another_reader_before_take(1, true);
+            another_reader(1, all_it_holds);
             Reads ours = read_with(input, reader);
             ours.rest = read_to_end(source.descriptor());
             EXPECT_EQ(ours.rest, "");
@@ -312,6 +354,81 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
             }
         }
     }
+}
+
+// A pipe or a stream socket whose writer is still there, ends kept apart.
+struct OpenStream {
+    explicit OpenStream(InputKind kind) {
+        const bool made =
+            kind == InputKind::pipe
+                ? ::pipe2(ends.data(), O_CLOEXEC) == 0
+                : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) == 0;
+        if (!made) {
+            cannot_make("cannot make a pipe or a socket pair");
+        }
+    }
+    OpenStream(const OpenStream&) = delete;
+    OpenStream& operator=(const OpenStream&) = delete;
+    OpenStream(OpenStream&&) = delete;
+    OpenStream& operator=(OpenStream&&) = delete;
+    ~OpenStream() {
+        for (const int end : ends) {
+            if (end >= 0) {
+                static_cast<void>(::close(end));
+            }
+        }
+    }
+
+    // The write end, handed on to whoever closes it.
+    [[nodiscard]] int hand_on_writer() { return std::exchange(ends[1], -1); }
+
+    std::array<int, 2> ends{-1, -1};
+};
+
+// Another reader empties the stream between the look and the take while
+// its writer is still there, and the writer writes more later: the take
+// finds the stream empty at once, without waiting for the writer, and the
+// input looks again. A reader told its reads reads what the writer wrote
+// next, and loses nothing.
+TEST(InputFaults, AnotherReaderEmptyingAStreamStillWrittenLosesNothing) {
+    for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
+        SCOPED_TRACE(name_of(kind));
+        OpenStream stream{kind};
+        write_all(stream.ends[1], "31 32 33 ");
+        TestInput input{stream.ends[0], kind, faulty_calls()};
+        start_faults(kind, stream.ends[0], {});
+        another_reader_with_writer(1, all_it_holds, stream.hand_on_writer(), ten_and_more);
+        Reads ours = read_with(input, Reader::told_the_reads);
+        writer_finishes();
+        ours.rest = read_to_end(stream.ends[0]);
+        const Reads model = model_reads(ten_and_more);
+        expect_same_reads(ours, model);
+        EXPECT_EQ(ours.rest, model.rest);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_FALSE(a_take_waited());
+    }
+}
+
+void ignore_signal(int /*signal*/) {}
+
+// A take from a pipe moves what the pipe holds at once: one that another
+// reader emptied while its writer is still there gives nothing, rather
+// than wait for bytes that the reads may not need. A take that waited
+// would wait for good here; an alarm ends its wait.
+TEST(InputFaults, TakeFromAnEmptiedPipeNeverWaits) {
+    const OpenStream stream{InputKind::pipe};
+    const OpenStream own_pipe{InputKind::pipe};
+    struct sigaction on_alarm {};
+    on_alarm.sa_handler = ignore_signal;  // no SA_RESTART: the wait ends with EINTR
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGALRM, &on_alarm, &before), 0);
+    ::alarm(10);
+    const ssize_t taken = console::system_calls().splice(stream.ends[0], own_pipe.ends[1], 16);
+    const int why = errno;
+    ::alarm(0);
+    static_cast<void>(::sigaction(SIGALRM, &before, nullptr));
+    EXPECT_EQ(taken, -1);
+    EXPECT_EQ(why, EAGAIN);
 }
 
 // A file opened with O_DIRECT is read from the start of the block that
