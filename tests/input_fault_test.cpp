@@ -431,37 +431,78 @@ TEST(InputFaults, TakeFromAnEmptiedPipeNeverWaits) {
     EXPECT_EQ(why, EAGAIN);
 }
 
+// A file of the text, opened for direct input, and for writing beside it;
+// its descriptors are -1 where the file system cannot make or open it so.
+class DirectFile {
+  public:
+    DirectFile() {
+        const std::string path = "ranks-direct-input";
+        writing = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (writing >= 0) {
+            write_all(writing, text);
+            reading = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+            static_cast<void>(::unlink(path.c_str()));
+        }
+    }
+    DirectFile(const DirectFile&) = delete;
+    DirectFile& operator=(const DirectFile&) = delete;
+    DirectFile(DirectFile&&) = delete;
+    DirectFile& operator=(DirectFile&&) = delete;
+    ~DirectFile() {
+        for (const int descriptor : {reading, writing}) {
+            if (descriptor >= 0) {
+                static_cast<void>(::close(descriptor));
+            }
+        }
+    }
+
+    int writing = -1;
+    int reading = -1;
+};
+
 // A file opened with O_DIRECT is read from the start of the block that
 // holds its offset. A read that fails there ends the input, told, with no
 // later read, and leaves the offset where it stood for whoever reads next.
 TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
-    const std::string path = "ranks-direct-fault";
-    const int writing = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (writing < 0) {
-        GTEST_SKIP() << "no file can be made here";
-    }
-    write_all(writing, text);
-    static_cast<void>(::close(writing));
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
-    static_cast<void>(::unlink(path.c_str()));
-    if (file < 0) {
+    const DirectFile file;
+    if (file.reading < 0) {
         GTEST_SKIP() << "this file system does not open files for direct input";
     }
     constexpr off_t where_it_stood = 3;
-    EXPECT_EQ(::lseek(file, where_it_stood, SEEK_SET), where_it_stood);
+    EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
     {
-        TestInput input{file, InputKind::seekable, faulty_calls()};
+        TestInput input{file.reading, InputKind::seekable, faulty_calls()};
         // The plain read is refused as a direct read of unaligned storage
         // is; the offset is asked and set to its block's start; the read
         // from there fails.
-        start_faults(InputKind::seekable, file,
+        start_faults(InputKind::seekable, file.reading,
                      {Fault::invalid, Fault::none, Fault::none, Fault::failure});
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
         EXPECT_EQ(ours.error_number, EIO);
     }
-    EXPECT_EQ(::lseek(file, 0, SEEK_CUR), where_it_stood);
-    static_cast<void>(::close(file));
+    EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), where_it_stood);
+}
+
+// A direct read that finds the file cut short of where the offset stood,
+// as when another process truncated it after the plain read was refused,
+// finds the end there, and leaves the offset where it stood.
+TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
+    const DirectFile file;
+    if (file.reading < 0) {
+        GTEST_SKIP() << "this file system does not open files for direct input";
+    }
+    constexpr off_t where_it_stood = 30;
+    EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
+    EXPECT_EQ(::ftruncate(file.writing, 10), 0);
+    {
+        TestInput input{file.reading, InputKind::seekable, faulty_calls()};
+        start_faults(InputKind::seekable, file.reading, {Fault::invalid});
+        const Reads ours = read_with(input);
+        expect_same_reads(ours, model_reads(""));
+        EXPECT_EQ(ours.error_number, 0);
+    }
+    EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), where_it_stood);
 }
 
 }  // namespace

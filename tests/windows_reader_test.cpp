@@ -301,6 +301,40 @@ TEST(HandleInput, AnotherReaderBetweenLookAndTakeIsTold) {
     EXPECT_EQ(source.rest(), text.substr(1));
 }
 
+// A look into the pipe fails as Windows fails it for a pipe that cannot be
+// looked at, such as one from outside Wine.
+unsigned long look_refused_with = 0;
+
+long refused_peek(console::Handle /*handle*/, void* /*buffer*/, std::size_t /*size*/) {
+    errno = console::error_number_of(look_refused_with);
+    return -1;
+}
+
+[[nodiscard]] const console::WindowsCalls& calls_without_looks() noexcept {
+    static const console::WindowsCalls calls{
+        real_calls().read, real_calls().write, refused_peek,      real_calls().seek,
+        real_calls().type, real_calls().close, real_calls().pause};
+    return calls;
+}
+
+// A pipe that cannot be looked at is read a byte at a time: the reads read
+// as ever, and only the byte that ended the last number is lost.
+TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
+    const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14";
+    const Reads model = model_of(text);
+    for (const unsigned long why : {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED}) {
+        SCOPED_TRACE(why);
+        WindowsSource source{WindowsHolder::anonymous_pipe, text};
+        look_refused_with = why;
+        TestHandleInput input{source.handle(), HandleKind::pipe, calls_without_looks()};
+        const Reads ours = read_with(input, true);
+        EXPECT_EQ(ours.results, model.results);
+        EXPECT_EQ(ours.values, model.values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(source.rest(), model.rest.substr(1));
+    }
+}
+
 // A non-blocking pipe: empty for a while, as each look and each read of it
 // finds, then as it comes; or, for a write, full for a while. The calls
 // pause instead of sleeping, and count the pauses.
