@@ -729,13 +729,20 @@ TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
     static_cast<void>(::unlink(path.c_str()));
 }
 
+// Numbers for direct input, after so many blanks: more than one block, and
+// one window, in whole sectors of any size up to 4096 bytes.
+[[nodiscard]] std::string numbers_in_whole_sectors(std::size_t blanks = 0) {
+    std::string text = std::string(blanks, ' ') + numbers(1, 1500, " ");
+    text.resize((text.size() / 4096 + 1) * 4096, ' ');
+    return text;
+}
+
 // A file opened with O_DIRECT is read in whole aligned blocks, and the next
 // reader, which starts where the last one left off, anywhere in a block,
 // reads on from there.
 TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
     const std::string path = "ranks-direct-" + std::string{program().name};
-    const std::string text = numbers(1, 1500, " ");  // more than one block, and one window
-    write_file(path, text);
+    write_file(path, numbers_in_whole_sectors());
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
     static_cast<void>(::unlink(path.c_str()));
     if (file < 0) {
@@ -746,6 +753,71 @@ TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
     }
     EXPECT_EQ(::lseek(file, 0, SEEK_CUR), static_cast<off_t>(numbers(1, 20, " ").size() - 1));
     static_cast<void>(::close(file));
+}
+
+// A loop device with sectors of 4096 bytes over a file, for as long as it
+// lives; its path is empty where none can be set up (no losetup, no loop
+// devices, not allowed), and a test that needs one skips.
+class LoopDevice {
+  public:
+    explicit LoopDevice(const std::string& backing_file) {
+        Pipe printed;
+        const pid_t child =
+            spawn({{losetup, "--find", "--show", "--sector-size", "4096", backing_file},
+                   Stream::opened("/dev/null", O_RDONLY),
+                   Stream::from(printed.write_end()),
+                   Stream::opened("/dev/null", O_WRONLY)});
+        printed.close_write_end();
+        const std::string path = read_to_end(printed.read_end());
+        const int status = wait_for(child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && path.ends_with('\n')) {
+            path_ = path.substr(0, path.size() - 1);
+        }
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    LoopDevice(LoopDevice&&) = delete;
+    LoopDevice& operator=(LoopDevice&&) = delete;
+    ~LoopDevice() {
+        if (!path_.empty()) {
+            static_cast<void>(wait_for(spawn({{losetup, "--detach", path_},
+                                              Stream::opened("/dev/null", O_RDONLY),
+                                              Stream::opened("/dev/null", O_WRONLY),
+                                              Stream::opened("/dev/null", O_WRONLY)})));
+        }
+    }
+
+    [[nodiscard]] const std::string& path() const noexcept { return path_; }
+
+  private:
+    static constexpr const char* losetup = "/sbin/losetup";
+
+    std::string path_;
+};
+
+// A device of 4096-byte sectors takes direct reads only into storage and
+// from offsets aligned to 4096 bytes: read there as a file is. The second
+// reader starts past the first sector, where a smaller alignment would
+// not do.
+TEST_P(NextReader, DeviceOfLargeSectorsOpenedForDirectInputLeavesTheRest) {
+    const std::string backing_file = "ranks-sectors-" + std::string{program().name};
+    constexpr std::size_t blanks = 5000;
+    write_file(backing_file, numbers_in_whole_sectors(blanks));
+    const LoopDevice device{backing_file};
+    static_cast<void>(::unlink(backing_file.c_str()));
+    if (device.path().empty()) {
+        GTEST_SKIP() << "no loop device can be set up here";
+    }
+    const int input = ::open(device.path().c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+    if (input < 0) {
+        GTEST_SKIP() << "the loop device cannot be opened for direct input";
+    }
+    for (const std::string_view report : {"10\n9\n8\n"sv, "20\n19\n18\n"sv}) {
+        EXPECT_EQ(run_on(input), report);
+    }
+    EXPECT_EQ(::lseek(input, 0, SEEK_CUR),
+              static_cast<off_t>(blanks + numbers(1, 20, " ").size() - 1));
+    static_cast<void>(::close(input));
 }
 
 // Another process may set O_NONBLOCK on the open file that the program
