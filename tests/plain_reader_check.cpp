@@ -43,6 +43,7 @@ void check_the_table(PrintedLog& log) {
         log.input = "stream";
         log.told_the_reads = false;
         check_reads_from_a_stream(reader_case, log);
+        check_what_the_reader_says_it_will_use(reader_case, log);
         for (const bool told_the_reads : {false, true}) {
             for (const console::InputKind kind : checked_kinds) {
                 log.input = name_of(kind);

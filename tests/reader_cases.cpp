@@ -33,6 +33,9 @@ std::span<const ReaderCase> reader_cases() {
     static std::array<char, 4098> sign_after_refill_text{};
     static std::array<char, 10001> long_white_space_text{};
     static std::array<char, 65> block_of_blanks_text{};
+    static std::array<char, 66> letter_ending_a_block_text{};
+    static std::array<char, 72> letter_inside_blanks_text{};
+    static std::array<char, 71> letter_inside_digits_text{};
     static const std::string_view long_positive =
         built_text(long_positive_text, "", 100000, '9', " 3");
     static const std::string_view long_negative =
@@ -48,6 +51,16 @@ std::span<const ReaderCase> reader_cases() {
     // White space as long as the block that runs of it are tested in.
     static const std::string_view block_of_blanks =
         built_text(block_of_blanks_text, "", 64, ' ', "x");
+    // A character that blocks at the end of such a block, and inside one,
+    // where the rest of the block would pass.
+    static const std::string_view letter_ending_a_block =
+        built_text(letter_ending_a_block_text, "", 63, ' ', "x 5");
+    static constexpr std::string_view after_blanks = "x                                        5";
+    static const std::string_view letter_inside_blanks =
+        built_text(letter_inside_blanks_text, "", 30, ' ', after_blanks);
+    static constexpr std::string_view after_digits = "x7777777777777777777777777777777777777777";
+    static const std::string_view letter_inside_digits =
+        built_text(letter_inside_digits_text, "", 30, '7', after_digits);
     static const auto cases = std::to_array<ReaderCase>({
         {"every_white_space",
          " \t\n\v\f\r7 \r\n8",
@@ -125,6 +138,11 @@ std::span<const ReaderCase> reader_cases() {
         {"sign_after_a_refill", sign_after_refill, {{stored, 12, "-5"}, {stored, -5, ""}}},
         {"long_white_space", long_white_space, {{stored, 9, ""}, {ended, 0, ""}}},
         {"a_block_of_blanks_then_a_letter", block_of_blanks, {{blocked, 0, "x"}}},
+        {"a_letter_ending_a_block_of_blanks", letter_ending_a_block, {{blocked, 0, "x 5"}}},
+        {"a_letter_inside_a_block_of_blanks", letter_inside_blanks, {{blocked, 0, after_blanks}}},
+        {"a_letter_inside_a_block_of_digits",
+         letter_inside_digits,
+         {{stored, 2147483647, after_digits}, {blocked, 0, after_digits}}},
         {"empty", "", {{ended, 0, ""}, {ended, 0, ""}}},
         {"white_space_only", " \n\t ", {{ended, 0, ""}, {ended, 0, ""}}},
         {"minus_at_the_end", "4 -", {{stored, 4, " -"}, {ended, 0, ""}, {ended, 0, ""}}},

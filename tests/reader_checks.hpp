@@ -70,6 +70,14 @@ class ReaderTold {
 // every read: leaving it and reading on must change nothing.
 void check_reads_from_a_stream(const ReaderCase& reader_case, CheckLog& log);
 
+// The case read by a reader told its reads, through looks of a few bytes
+// each, so that they start at every place in it (in white space right
+// after a read, right after a sign, right after a digit): what the reader
+// says it will use of each look is what its reads then use. An input that
+// takes those bytes before the reader sees them, as a pipe does, loses
+// none and takes none too many only where the two are the same.
+void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, CheckLog& log);
+
 // The reader against the C library's own fscanf("%d") on two streams of the
 // input, read by read, until it ends or a read blocks without consuming
 // anything: the same results, Values and positions, but for the

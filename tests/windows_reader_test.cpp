@@ -335,6 +335,32 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
     }
 }
 
+// A look that a take makes finds one byte fewer than the take needs, as
+// where another reader took the last of them; the storage past what it
+// found still holds what it held, here the very bytes looked at.
+long one_byte_short_peek(console::Handle handle, void* buffer, std::size_t size) {
+    const long count = real_calls().peek(handle, buffer, size);
+    return size < HandleInput::window_size && count > 0 ? count - 1 : count;
+}
+
+[[nodiscard]] const console::WindowsCalls& calls_one_byte_short() noexcept {
+    static const console::WindowsCalls calls{
+        real_calls().read, real_calls().write, one_byte_short_peek, real_calls().seek,
+        real_calls().type, real_calls().close, real_calls().pause};
+    return calls;
+}
+
+// A pipe that holds fewer bytes than the take needs is told, and nothing is
+// taken, whatever the storage holds past what the look found.
+TEST(HandleInput, PipeHoldingLessThanATakeNeedsIsTold) {
+    const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14";
+    WindowsSource source{WindowsHolder::anonymous_pipe, text};
+    TestHandleInput input{source.handle(), HandleKind::pipe, calls_one_byte_short()};
+    const Reads ours = read_with(input, true);
+    EXPECT_EQ(ours.error_number, EBUSY);
+    EXPECT_EQ(source.rest(), text);
+}
+
 // A non-blocking pipe: empty for a while, as each look and each read of it
 // finds, then as it comes; or, for a write, full for a while. The calls
 // pause instead of sleeping, and count the pauses.
@@ -415,6 +441,78 @@ TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
     ASSERT_NE(ReadFile(read_end, written.data(), written.size(), &count, nullptr), FALSE);
     EXPECT_EQ(std::string_view(written.data(), count), "10\r\n9\r\n8\r\n");
     EXPECT_EQ(non_blocking.pauses, 2);
+}
+
+// A close that fails, having closed the handle all the same, as a file
+// system may report a failed write only at the close.
+int failing_close(console::Handle handle) {
+    static_cast<void>(real_calls().close(handle));
+    errno = EIO;
+    return -1;
+}
+
+[[nodiscard]] const console::WindowsCalls& calls_with_failing_close() noexcept {
+    static const console::WindowsCalls calls{
+        real_calls().read, real_calls().write, real_calls().peek, real_calls().seek,
+        real_calls().type, failing_close,      real_calls().pause};
+    return calls;
+}
+
+// The Report is written whole before the close, and a close that fails is
+// told.
+TEST(HandleOutput, FailedCloseIsTold) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+    const OwnedHandle reading{read_end};
+    {
+        console::HandleOutput output{write_end, calls_with_failing_close()};
+        output.write("10\n9\n8\n");
+        output.close();
+        EXPECT_EQ(output.error_number(), EIO);
+    }
+    std::array<char, 64> written{};
+    DWORD count = 0;
+    ASSERT_NE(ReadFile(read_end, written.data(), written.size(), &count, nullptr), FALSE);
+    EXPECT_EQ(std::string_view(written.data(), count), "10\r\n9\r\n8\r\n");
+}
+
+// A handle that Windows calls a disk's but that cannot seek.
+console::HandleType disk_type(console::Handle /*handle*/) {
+    return console::HandleType::disk;
+}
+
+std::int64_t refused_seek(console::Handle /*handle*/, std::int64_t /*distance*/) {
+    errno = EINVAL;
+    return -1;
+}
+
+[[nodiscard]] const console::WindowsCalls& disk_that_cannot_seek() noexcept {
+    static const console::WindowsCalls calls{
+        real_calls().read, real_calls().write, real_calls().peek, refused_seek,
+        disk_type,         real_calls().close, real_calls().pause};
+    return calls;
+}
+
+// A disk's handle is read as a file only where it seeks: one that cannot
+// cannot give back what the reads did not use.
+TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
+    WindowsSource source{WindowsHolder::file, "1 2 3"};
+    EXPECT_EQ(console::kind_of(source.handle(), real_calls()), HandleKind::file);
+    EXPECT_EQ(console::kind_of(source.handle(), disk_that_cannot_seek()), HandleKind::other);
+}
+
+// A handle that cannot be closed, here one closed already, is told as
+// Windows tells it.
+TEST(WindowsCalls, FailedCloseIsTold) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+    const OwnedHandle reading{read_end};
+    ASSERT_EQ(real_calls().close(write_end), 0);
+    errno = 0;
+    EXPECT_EQ(real_calls().close(write_end), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 }  // namespace
