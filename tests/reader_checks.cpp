@@ -1,6 +1,7 @@
 #include "reader_checks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -90,7 +91,18 @@ class DemandCheck final : public console::Input {
 }  // namespace
 
 void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, CheckLog& log) {
-    for (const std::size_t window_size : {1U, 2U, 3U, 5U, 64U}) {
+    struct Looks {
+        std::size_t size;
+        const char* what;
+    };
+    static constexpr std::array<Looks, 5> looks{{
+        {1, "looks of 1 byte: what the reader says it will use"},
+        {2, "looks of 2 bytes: what the reader says it will use"},
+        {3, "looks of 3 bytes: what the reader says it will use"},
+        {5, "looks of 5 bytes: what the reader says it will use"},
+        {64, "looks of 64 bytes: what the reader says it will use"},
+    }};
+    for (const auto& [window_size, what] : looks) {
         DemandCheck input{reader_case.input, window_size};
         {
             console::ValueReader reader{input, reader_case.steps.size()};
@@ -100,8 +112,7 @@ void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, Check
             }
         }
         input.leave_rest();
-        log.check(input.misjudged() == 0, reader_case.name,
-                  "looks: what the reader says it will use", window_size);
+        log.check(input.misjudged() == 0, reader_case.name, what, reader_case.steps.size());
     }
 }
 
