@@ -768,10 +768,10 @@ class LoopDevice {
                    Stream::from(printed.write_end()),
                    Stream::opened("/dev/null", O_WRONLY)});
         printed.close_write_end();
-        const std::string path = read_to_end(printed.read_end());
+        const std::string shown = read_to_end(printed.read_end());
         const int status = wait_for(child);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && path.ends_with('\n')) {
-            path_ = path.substr(0, path.size() - 1);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && shown.ends_with('\n')) {
+            path_ = shown.substr(0, shown.size() - 1);
         }
     }
     LoopDevice(const LoopDevice&) = delete;

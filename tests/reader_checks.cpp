@@ -102,8 +102,8 @@ void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, Check
         {5, "looks of 5 bytes: what the reader says it will use"},
         {64, "looks of 64 bytes: what the reader says it will use"},
     }};
-    for (const auto& [window_size, what] : looks) {
-        DemandCheck input{reader_case.input, window_size};
+    for (const Looks& each : looks) {
+        DemandCheck input{reader_case.input, each.size};
         {
             console::ValueReader reader{input, reader_case.steps.size()};
             for (std::size_t read = 0; read < reader_case.steps.size(); ++read) {
@@ -112,7 +112,7 @@ void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, Check
             }
         }
         input.leave_rest();
-        log.check(input.misjudged() == 0, reader_case.name, what, reader_case.steps.size());
+        log.check(input.misjudged() == 0, reader_case.name, each.what, reader_case.steps.size());
     }
 }
 
