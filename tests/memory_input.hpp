@@ -27,22 +27,39 @@ class MemoryInput final : public console::Input {
     // How much of the input the reader has taken, once it left the rest.
     [[nodiscard]] std::size_t position() const noexcept { return position_; }
 
+    // For a reader told its reads: the looks whose use differed from what
+    // the reader said it would use of them.
+    [[nodiscard]] int misjudged() const noexcept { return misjudged_; }
+
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override {
-        position_ += looked_;  // a new look means the last one was used up
+        used(looked_);  // a new look means the last one was used up
         looked_ = std::min(window_size_, bytes_.size() - position_);
         const auto* const start = reinterpret_cast<const unsigned char*>(bytes_.data());
         return {start + position_, looked_};
     }
 
-    void leave(std::size_t used, std::size_t unused) noexcept override {
-        static_cast<void>(unused);
-        position_ += used;
+    [[nodiscard]] std::span<const unsigned char> claim(
+        std::span<const unsigned char> looked) noexcept override {
+        needed_ = bytes_needed(looked);
+        return looked;
+    }
+
+    void leave(std::size_t used_bytes, std::size_t /*unused*/) noexcept override {
+        used(used_bytes);
         looked_ = 0;
+    }
+
+    void used(std::size_t count) noexcept {
+        position_ += count;
+        misjudged_ += static_cast<int>(count != needed_);
+        needed_ = 0;
     }
 
     std::string_view bytes_;
     std::size_t window_size_;
     std::size_t position_ = 0;
     std::size_t looked_ = 0;  // the size of the last look, not yet counted as taken
+    std::size_t needed_ = 0;  // what the reader said it would use of it
+    int misjudged_ = 0;
 };

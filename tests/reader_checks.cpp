@@ -1,16 +1,13 @@
 #include "reader_checks.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <span>
-#include <string_view>
 
-#include "console/input.hpp"
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
+#include "memory_input.hpp"
 #include "scanf_reference.hpp"
 #include "test_streams.hpp"
 
@@ -39,57 +36,6 @@ void check_reads_from_a_stream(const ReaderCase& reader_case, CheckLog& log) {
               reader_case.steps.size());
 }
 
-namespace {
-
-// Bytes in memory, so many at a look, that count the looks whose use
-// differed from what the reader said it would use of them.
-class DemandCheck final : public console::Input {
-  public:
-    DemandCheck(std::string_view bytes, std::size_t window_size) noexcept
-        : bytes_{bytes}, window_size_{window_size} {}
-    DemandCheck(const DemandCheck&) = delete;
-    DemandCheck& operator=(const DemandCheck&) = delete;
-    DemandCheck(DemandCheck&&) = delete;
-    DemandCheck& operator=(DemandCheck&&) = delete;
-    ~DemandCheck() = default;
-
-    [[nodiscard]] int misjudged() const noexcept { return misjudged_; }
-
-  private:
-    [[nodiscard]] std::span<const unsigned char> look() noexcept override {
-        used(looked_);  // a new look means the last one was used up
-        looked_ = std::min(window_size_, bytes_.size() - position_);
-        const auto* const start = reinterpret_cast<const unsigned char*>(bytes_.data());
-        return {start + position_, looked_};
-    }
-
-    [[nodiscard]] std::span<const unsigned char> claim(
-        std::span<const unsigned char> looked) noexcept override {
-        needed_ = bytes_needed(looked);
-        return looked;
-    }
-
-    void leave(std::size_t used_bytes, std::size_t /*unused*/) noexcept override {
-        used(used_bytes);
-        looked_ = 0;
-    }
-
-    void used(std::size_t count) noexcept {
-        position_ += count;
-        misjudged_ += static_cast<int>(count != needed_);
-        needed_ = 0;
-    }
-
-    std::string_view bytes_;
-    std::size_t window_size_;
-    std::size_t position_ = 0;
-    std::size_t looked_ = 0;
-    std::size_t needed_ = 0;
-    int misjudged_ = 0;
-};
-
-}  // namespace
-
 void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, CheckLog& log) {
     struct Looks {
         std::size_t size;
@@ -103,7 +49,7 @@ void check_what_the_reader_says_it_will_use(const ReaderCase& reader_case, Check
         {64, "looks of 64 bytes: what the reader says it will use"},
     }};
     for (const Looks& each : looks) {
-        DemandCheck input{reader_case.input, each.size};
+        MemoryInput input{reader_case.input, each.size};
         {
             console::ValueReader reader{input, reader_case.steps.size()};
             for (std::size_t read = 0; read < reader_case.steps.size(); ++read) {
