@@ -43,7 +43,7 @@ void fail_splices(int error_number);
 // holds. An input that calls on and on is stopped, as one that spins.
 void another_reader(int before_take, std::size_t takes = 1);
 
-// As much as it asks, all that the stream holds.
+// The bytes to ask for, for another reader that takes all the stream holds.
 inline constexpr std::size_t all_it_holds = std::size_t{1} << 20U;
 
 // As another_reader, with the stream's writer still there: it writes
