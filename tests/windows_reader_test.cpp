@@ -494,7 +494,7 @@ std::int64_t refused_seek(console::Handle /*handle*/, std::int64_t /*distance*/)
     return calls;
 }
 
-// A disk's handle is read as a file only where it seeks: one that cannot
+// A disk's handle is read as a file only where it seeks: one that does not
 // cannot give back what the reads did not use.
 TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
     WindowsSource source{WindowsHolder::file, "1 2 3"};
