@@ -198,10 +198,9 @@ ssize_t faulty_splice(int from, int to, std::size_t size) {
 ssize_t faulty_recv(int descriptor, void* buffer, std::size_t size, int flags) {
     const bool takes = (flags & MSG_PEEK) == 0;
     const Fault fault = takes ? fault_of_a_take(size) : next_fault();
-    if (takes && waits(descriptor, flags)) {
-        script.take_waited = script.take_waited || script.writer_to_write;
-    }
-    if (!takes || waits(descriptor, flags)) {
+    const bool waiting_take = takes && waits(descriptor, flags);
+    script.take_waited = script.take_waited || (waiting_take && script.writer_to_write);
+    if (!takes || waiting_take) {
         writer_writes();
     }
     const ssize_t asked = size_to_ask(fault, size);
