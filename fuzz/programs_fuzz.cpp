@@ -20,7 +20,7 @@
 
 namespace {
 
-static_assert(ranksort::slot_count == static_cast<std::size_t>(rankscan::pass_count),
+static_assert(ranksort::slot_count == rankscan::pass_count,
               "the model makes the reads of both programs");
 
 // What each of the ten reads stored, if anything.
@@ -56,9 +56,10 @@ void check_ranksort(const FailingText& text, const Reads& reads) {
     ranksort::sort_descending(sorted);
     require(std::is_sorted(sorted.begin(), sorted.end(), std::greater<>{}));
     require(std::is_permutation(sorted.begin(), sorted.end(), model.begin()));
-    std::partial_sort(model.begin(), model.begin() + ranksort::reported_count, model.end(),
-                      std::greater<>{});
-    require(std::equal(model.begin(), model.begin() + ranksort::reported_count, sorted.begin()));
+    // The three that the Report shows.
+    constexpr std::ptrdiff_t reported = 3;
+    std::partial_sort(model.begin(), model.begin() + reported, model.end(), std::greater<>{});
+    require(std::equal(model.begin(), model.begin() + reported, sorted.begin()));
 }
 
 void check_rankscan(const FailingText& text, const Reads& reads) {

@@ -11,8 +11,6 @@ int main() {
     console::StandardInput standard_input{};
     console::ValueReader numbers{standard_input, rankscan::pass_count};
     const rankscan::Places places = rankscan::scan_top_three(numbers);
-    // Before the first write: a program killed while writing still leaves
-    // the rest of the input for the next reader.
     numbers.leave_rest();
 
     console::StandardOutput standard_output{};

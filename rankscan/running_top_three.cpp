@@ -22,7 +22,7 @@ void carry_down(Places& places, console::Value& candidate) noexcept {
 Places scan_top_three(console::ValueReader& numbers) noexcept {
     Places places;
     console::Value candidate = 0;
-    std::int32_t count = 0;
+    std::size_t count = 0;
     do {
         numbers.read(candidate);
         carry_down(places, candidate);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
 #include "console/reader.hpp"
 #include "console/value.hpp"
 
 namespace rankscan {
 
-inline constexpr std::int32_t pass_count = 10;
+inline constexpr std::size_t pass_count = 10;
 
 // The running top three, greatest first. The places start at 0, so a Value
 // below 0 never takes one.

@@ -9,7 +9,6 @@
 namespace ranksort {
 
 inline constexpr std::size_t slot_count = 10;
-inline constexpr std::size_t reported_count = 3;
 
 using Slots = std::array<console::Value, slot_count>;
 

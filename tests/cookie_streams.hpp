@@ -1,6 +1,6 @@
 #pragma once
 
-// C streams whose system-level reads, writes and close fail on cue, made
+// C streams whose system-level reads fail on cue, made
 // with fopencookie, which the GNU C library and musl have. Plain code, as
 // the memory stream is.
 
@@ -66,64 +66,5 @@ class FailingStream {
     std::size_t delivered_ = 0;
     int failures_ = 0;
     int calls_ = 0;
-    std::FILE* stream_ = nullptr;
-};
-
-// An unbuffered stream whose underlying writes fail with the errno chosen
-// last, or take and drop everything while none is chosen; its close fails
-// with the errno chosen for it, if any.
-class FailingSink {
-  public:
-    FailingSink() {
-        const cookie_io_functions_t functions{nullptr, &FailingSink::write, nullptr,
-                                              &FailingSink::close};
-        stream_ = fopencookie(this, "w", functions);
-        if (stream_ == nullptr || std::setvbuf(stream_, nullptr, _IONBF, 0) != 0) {
-            cannot_make("fopencookie failed");
-        }
-    }
-    FailingSink(const FailingSink&) = delete;
-    FailingSink& operator=(const FailingSink&) = delete;
-    FailingSink(FailingSink&&) = delete;
-    FailingSink& operator=(FailingSink&&) = delete;
-    ~FailingSink() {
-        if (stream_ != nullptr) {
-            static_cast<void>(std::fclose(stream_));
-        }
-    }
-
-    [[nodiscard]] std::FILE* get() const noexcept { return stream_; }
-
-    // Makes the writes from now on fail with this errno; 0 lets them succeed.
-    void fail_with(int error_number) noexcept { error_number_ = error_number; }
-
-    // Makes the close fail with this errno; 0 lets it succeed.
-    void fail_close_with(int error_number) noexcept { close_error_number_ = error_number; }
-
-    // For a test whose code under test closed the stream itself.
-    void forget_closed_stream() noexcept { stream_ = nullptr; }
-
-  private:
-    static ssize_t write(void* cookie, const char* buffer, std::size_t size) {
-        static_cast<void>(buffer);
-        const auto& self = *static_cast<FailingSink*>(cookie);
-        if (self.error_number_ != 0) {
-            errno = self.error_number_;
-            return -1;
-        }
-        return static_cast<ssize_t>(size);
-    }
-
-    static int close(void* cookie) {
-        const auto& self = *static_cast<FailingSink*>(cookie);
-        if (self.close_error_number_ != 0) {
-            errno = self.close_error_number_;
-            return -1;
-        }
-        return 0;
-    }
-
-    int error_number_ = 0;
-    int close_error_number_ = 0;
     std::FILE* stream_ = nullptr;
 };

@@ -138,7 +138,7 @@ ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
         return -1;
     }
     const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(asked));
-    if (script.kind == console::InputKind::seekable) {
+    if (script.kind == console::InputKind::file) {
         // A file's reads may go back over bytes that leaving the rest gave back.
         const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
         script.shown = std::max(script.shown, static_cast<std::size_t>(std::max<off_t>(offset, 0)));
@@ -286,6 +286,12 @@ void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> sc
     script.descriptor = descriptor;
     script.faults = std::move(script_of_faults);
     script.takes_before_showing = takes_before_showing;
+}
+
+void start_output_faults(int descriptor, std::vector<Fault> script_of_faults) {
+    script = Script{};
+    script.descriptor = descriptor;
+    script.faults = std::move(script_of_faults);
 }
 
 void another_reader(int before_take, std::size_t takes) {

@@ -32,6 +32,9 @@ enum class Fault : unsigned char {
 void start_faults(console::InputKind kind, int descriptor, std::vector<Fault> script_of_faults,
                   bool takes_before_showing = false);
 
+// Starts a script for an output on this descriptor.
+void start_output_faults(int descriptor, std::vector<Fault> script_of_faults);
+
 // From now until the next script, making a pipe fails with this errno.
 void fail_pipes(int error_number);
 

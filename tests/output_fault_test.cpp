@@ -41,7 +41,7 @@ enum class Blocking : bool { no, yes };
     if (blocking == Blocking::no) {
         EXPECT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
     }
-    start_faults(console::InputKind::line_terminal, ends[1], std::move(faults));
+    start_output_faults(ends[1], std::move(faults));
     Written written;
     {
         console::DescriptorOutput output{ends[1], faulty_calls()};
@@ -93,6 +93,8 @@ TEST(OutputFaults, FailureIsKept) {
         {"after a short write", {Fault::short_call, Fault::failure}, Blocking::no, "214", EIO},
         {"at the close", {Fault::none, Fault::failure}, Blocking::no, report, EIO},
         {"a send timeout", {Fault::would_block}, Blocking::yes, "", EAGAIN},
+        // The first failure is what went wrong; a later one is only its echo.
+        {"a send timeout, then at the close", {Fault::would_block, Fault::failure}, Blocking::yes, "", EAGAIN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,13 +107,13 @@ TEST(OutputFaults, FailureIsKept) {
 
 // Texts that the Report never makes, as a library promise: what no longer
 // fits is handed over first, and a text longer than what is held back goes
-// through at once, in order.
+// through in pieces, in order.
 TEST(OutputFaults, LongTextsGoInOrder) {
     std::array<int, 2> ends{-1, -1};
     ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
-    start_faults(console::InputKind::line_terminal, ends[1], {});
+    start_output_faults(ends[1], {});
     const std::string held(30, 'a');
-    const std::string longer(console::DescriptorOutput::held_size + 36, 'b');
+    const std::string longer(console::Output::held_size + 36, 'b');
     {
         console::DescriptorOutput output{ends[1], faulty_calls()};
         for (const std::string& text : {held, held, held, longer}) {
@@ -121,7 +123,6 @@ TEST(OutputFaults, LongTextsGoInOrder) {
         EXPECT_EQ(output.error_number(), 0);
     }
     EXPECT_EQ(read_to_end(ends[0]), held + held + held + longer);
-    EXPECT_EQ(writes_made(), 3);
     static_cast<void>(::close(ends[0]));
 }
 

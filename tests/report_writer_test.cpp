@@ -1,36 +1,99 @@
-// The report writer's bytes, through the platform's own C stream.
+// The report writer's bytes, through the output that the programs write
+// their standard output with, into a pipe.
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "console/report_writer.hpp"
-#include "console/stream_output.hpp"
 #include "console/value.hpp"
-#include "test_streams.hpp"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <array>
+
+#include "console/handle_output.hpp"
+#include "windows_handles.hpp"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "console/descriptor_output.hpp"
+#include "descriptor_text.hpp"
+#endif
 
 namespace {
 
-[[nodiscard]] std::string written_text(std::FILE* stream) {
-    std::string text;
-    std::rewind(stream);
-    for (int character = std::fgetc(stream); character != EOF; character = std::fgetc(stream)) {
-        text += static_cast<char>(character);
+struct Written {
+    std::string bytes;
+    int error_number = 0;
+};
+
+#if defined(_WIN32)
+constexpr const char* line_end = "\r\n";
+
+[[nodiscard]] Written report_of(console::Value first, console::Value second,
+                                console::Value third) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    EXPECT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+    const OwnedHandle reading{read_end};
+    Written written;
+    {
+        console::HandleOutput output{write_end};
+        console::ReportWriter writer{output};
+        writer.write_lines(first, second, third);
+        writer.close();
+        written.error_number = writer.error_number();
     }
-    return text;
+    std::array<char, 64> bytes{};
+    DWORD count = 0;
+    while (ReadFile(read_end, bytes.data(), bytes.size(), &count, nullptr) != FALSE && count != 0) {
+        written.bytes.append(bytes.data(), count);
+    }
+    return written;
+}
+#else
+constexpr const char* line_end = "\n";
+
+[[nodiscard]] Written report_of(console::Value first, console::Value second,
+                                console::Value third) {
+    std::array<int, 2> ends{-1, -1};
+    EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+    Written written;
+    {
+        console::DescriptorOutput output{ends[1]};
+        console::ReportWriter writer{output};
+        writer.write_lines(first, second, third);
+        writer.close();
+        written.error_number = writer.error_number();
+    }
+    written.bytes = read_to_end(ends[0]);
+    static_cast<void>(::close(ends[0]));
+    return written;
+}
+#endif
+
+[[nodiscard]] std::string lines(std::initializer_list<const char*> texts) {
+    std::string joined;
+    for (const char* text : texts) {
+        joined += text;
+        joined += line_end;
+    }
+    return joined;
 }
 
-// Both writes, at the ends of the range: no sign but the minus, no padding.
+// The ends of the range and 0: no sign but the minus, no padding, each
+// line ended as the platform's text ends a line.
 TEST(ReportWriter, WritesEachValueAsDecimalTextOnItsOwnLine) {
-    MemoryStream file{""};
-    console::StreamOutput output{file.get()};
-    console::ReportWriter writer{output};
-    writer.write_line(console::lowest_value);
-    writer.write_line(0);
-    writer.write_lines(console::highest_value, 42, -7);
-    EXPECT_EQ(writer.error_number(), 0);
-    EXPECT_EQ(written_text(file.get()), "-2147483648\n0\n2147483647\n42\n-7\n");
+    const Written ends = report_of(console::highest_value, 0, console::lowest_value);
+    EXPECT_EQ(ends.bytes, lines({"2147483647", "0", "-2147483648"}));
+    EXPECT_EQ(ends.error_number, 0);
+    const Written small = report_of(42, -7, 1);
+    EXPECT_EQ(small.bytes, lines({"42", "-7", "1"}));
 }
 
 }  // namespace

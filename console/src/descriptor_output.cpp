@@ -2,36 +2,12 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 namespace console {
 
-void DescriptorOutput::write(std::string_view text) noexcept {
-    if (text.size() > held_.size() - held_count_) {
-        flush();
-    }
-    if (text.size() > held_.size()) {
-        write_through(text);
-        return;
-    }
-    std::copy(text.begin(), text.end(), held_.begin() + static_cast<std::ptrdiff_t>(held_count_));
-    held_count_ += text.size();
-}
-
-void DescriptorOutput::close() noexcept {
-    flush();
-    if (calls_.close(descriptor_) != 0) {
-        note_failure(errno);
-    }
-}
-
-void DescriptorOutput::flush() noexcept {
-    write_through({held_.data(), held_count_});
-    held_count_ = 0;
-}
-
-void DescriptorOutput::write_through(std::string_view text) noexcept {
+void DescriptorOutput::hand_over(std::string_view text) noexcept {
     while (!text.empty()) {
         const ssize_t count = calls_.write(descriptor_, text.data(), text.size());
         if (count >= 0) {
@@ -40,6 +16,12 @@ void DescriptorOutput::write_through(std::string_view text) noexcept {
             note_failure(why);
             return;
         }
+    }
+}
+
+void DescriptorOutput::close_stream() noexcept {
+    if (calls_.close(descriptor_) != 0) {
+        note_failure(errno);
     }
 }
 

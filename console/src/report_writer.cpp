@@ -30,12 +30,6 @@ class LineText {
 
 }  // namespace
 
-void ReportWriter::write_line(Value value) noexcept {
-    LineText text;
-    text.append(value);
-    output_.write(text.view());
-}
-
 void ReportWriter::write_lines(Value first, Value second, Value third) noexcept {
     LineText text;
     text.append(first);
