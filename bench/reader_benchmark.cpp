@@ -121,7 +121,7 @@ void from_a_file(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const char* path = file_of(which);
     const auto kind =
-        state.range(1) != 0 ? console::InputKind::seekable : console::InputKind::line_terminal;
+        state.range(1) != 0 ? console::InputKind::file : console::InputKind::line_terminal;
     for (auto _ : state) {
         const int file = ::open(path, O_RDONLY | O_CLOEXEC);
         require(file >= 0);

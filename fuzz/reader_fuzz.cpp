@@ -33,7 +33,7 @@ using console::ReadResult;
 using console::Value;
 
 constexpr int read_limit = 64;
-constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::seekable,
+constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::file,
                                InputKind::byte_by_byte};
 constexpr std::size_t largest_text = 65536;
 
@@ -74,7 +74,7 @@ struct Read {
 
 // How far the input has been taken, once what was not used is left.
 [[nodiscard]] std::size_t taken(InputKind kind, int descriptor, std::size_t size) {
-    if (kind == InputKind::seekable) {
+    if (kind == InputKind::file) {
         const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
         require(offset >= 0);
         return static_cast<std::size_t>(offset);

@@ -101,7 +101,7 @@ const char* name_of(Holder holder) noexcept {
 
 Holder holder_for(console::InputKind kind) noexcept {
     switch (kind) {
-        case console::InputKind::seekable:
+        case console::InputKind::file:
             return Holder::file;
         case console::InputKind::stream_socket:
             return Holder::stream_socket;
@@ -121,7 +121,7 @@ const char* name_of(console::InputKind kind) noexcept {
             return "pipe";
         case console::InputKind::stream_socket:
             return "stream socket";
-        case console::InputKind::seekable:
+        case console::InputKind::file:
             return "file";
         case console::InputKind::packet_socket:
             return "packet socket";

@@ -24,7 +24,7 @@ enum class Holder { file, pipe, fifo, stream_socket, packet_socket };
 
 // The kinds that the reader's checks read through, each from its holder.
 inline constexpr std::array<console::InputKind, 5> checked_kinds{
-    console::InputKind::seekable, console::InputKind::pipe, console::InputKind::stream_socket,
+    console::InputKind::file, console::InputKind::pipe, console::InputKind::stream_socket,
     console::InputKind::packet_socket, console::InputKind::byte_by_byte};
 
 class DescriptorSource {

@@ -78,7 +78,7 @@ void expect_same_reads(const Reads& ours, const Reads& model) {
     EXPECT_EQ(ours.values, model.values);
 }
 
-constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::seekable};
+constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::file};
 
 TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
     for (const std::string_view bytes : {text, ten_and_more}) {
@@ -471,11 +471,11 @@ TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
     constexpr off_t where_it_stood = 3;
     EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
     {
-        TestInput input{file.reading, InputKind::seekable, faulty_calls()};
+        TestInput input{file.reading, InputKind::file, faulty_calls()};
         // The plain read is refused as a direct read of unaligned storage
         // is; the offset is asked and set to its block's start; the read
         // from there fails.
-        start_faults(InputKind::seekable, file.reading,
+        start_faults(InputKind::file, file.reading,
                      {Fault::invalid, Fault::none, Fault::none, Fault::failure});
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
@@ -496,8 +496,8 @@ TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
     EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
     EXPECT_EQ(::ftruncate(file.writing, 10), 0);
     {
-        TestInput input{file.reading, InputKind::seekable, faulty_calls()};
-        start_faults(InputKind::seekable, file.reading, {Fault::invalid});
+        TestInput input{file.reading, InputKind::file, faulty_calls()};
+        start_faults(InputKind::file, file.reading, {Fault::invalid});
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
         EXPECT_EQ(ours.error_number, 0);

@@ -82,7 +82,7 @@ class SocketPair {
 TEST(InputPlacement, EachDescriptorIsPlacedByWhatItIs) {
     const Placement unknown_device{InputKind::byte_by_byte, ENOTTY};
     const DescriptorSource file{Holder::file, "1"};
-    EXPECT_TRUE(same_placement(console::placement_of(file.descriptor()), {InputKind::seekable}));
+    EXPECT_TRUE(same_placement(console::placement_of(file.descriptor()), {InputKind::file}));
     const DescriptorSource pipe{Holder::pipe, "1"};
     EXPECT_TRUE(same_placement(console::placement_of(pipe.descriptor()), {InputKind::pipe}));
     const DescriptorSource fifo{Holder::fifo, "1"};

@@ -117,7 +117,7 @@ Placement placement_of(int descriptor, const SystemCalls& calls) noexcept {
     }
     if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
         // A file opened not to seek (as FUSE may) cannot be set back.
-        return calls.lseek(descriptor, 0, SEEK_CUR) >= 0 ? Placement{InputKind::seekable}
+        return calls.lseek(descriptor, 0, SEEK_CUR) >= 0 ? Placement{InputKind::file}
                                                          : unknown(errno);
     }
     // Not by lseek: devices, eventfds and their like seek without moving.
@@ -154,7 +154,7 @@ std::span<const unsigned char> DescriptorInput::look() noexcept {
             return look_at_packet();
         case InputKind::byte_by_byte:
             return read_one_byte();
-        case InputKind::seekable:
+        case InputKind::file:
         case InputKind::line_terminal:
             break;
     }
@@ -172,7 +172,7 @@ std::span<const unsigned char> DescriptorInput::claim(
     if (error_number() != 0) {
         return {};
     }
-    if (took_looked(0, taken, needed)) {
+    if (taken_match_looked(0, taken, needed)) {
         shown_count_ = looked.size();
         taken_count_ = needed;
         return looked;
@@ -180,7 +180,7 @@ std::span<const unsigned char> DescriptorInput::claim(
     // Another reader took some of it in between: what this one took is
     // what it reads, all of it given up already.
     shown_count_ = taken_count_ = taken;
-    return check_.first(taken);
+    return taken_copy_.first(taken);
 }
 
 void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
@@ -202,7 +202,7 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
                 static_cast<void>(take_packet());
             }
             break;
-        case InputKind::seekable:
+        case InputKind::file:
             if (unused != 0 &&
                 calls_.lseek(descriptor_, -static_cast<off_t>(unused), SEEK_CUR) < 0) {
                 note_failure(errno);
@@ -324,7 +324,7 @@ std::span<const unsigned char> DescriptorInput::look_at_packet() noexcept {
 // was shown, into the check storage, over and over, as far as it goes.
 std::span<const unsigned char> DescriptorInput::look_further_in_packet() noexcept {
     const std::size_t shown = packet_shown_;
-    const std::size_t pieces = (shown + check_.size() - 1) / check_.size();
+    const std::size_t pieces = (shown + taken_copy_.size() - 1) / taken_copy_.size();
     if (pieces >= most_packet_windows) {
         packet_size_ = 0;  // left whole for the next reader, and told
         note_failure(EMSGSIZE);
@@ -332,7 +332,7 @@ std::span<const unsigned char> DescriptorInput::look_further_in_packet() noexcep
     }
     std::array<iovec, most_packet_windows> parts{};
     for (std::size_t piece = 0; piece < pieces; ++piece) {
-        parts[piece] = {check_.data(), std::min(check_.size(), shown - piece * check_.size())};
+        parts[piece] = {taken_copy_.data(), std::min(taken_copy_.size(), shown - piece * taken_copy_.size())};
     }
     parts[pieces] = {window_.data(), window_.size()};
     msghdr message{};
@@ -410,7 +410,7 @@ std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noe
         if (count >= 0) {
             return {window_.data(), static_cast<std::size_t>(count)};
         }
-        if (errno == EINVAL && kind_ == InputKind::seekable && is_direct(calls_, descriptor_)) {
+        if (errno == EINVAL && kind_ == InputKind::file && is_direct(calls_, descriptor_)) {
             return read_direct();
         }
         if (!may_retry(POLLIN)) {
@@ -422,7 +422,7 @@ std::span<const unsigned char> DescriptorInput::read_ahead(std::size_t size) noe
 // A file opened with O_DIRECT reads whole blocks from a block's start into
 // aligned storage, and the offset may stand anywhere, where the last reader
 // left it: the read begins at the block that holds the offset, and the
-// window at the offset. A file takes nothing into check_, so the storage as
+// window at the offset. A file takes nothing into taken_copy_, so the storage as
 // a whole has room for a window aligned as it must be: storage aligned by
 // the program itself would cost every start a page of its own.
 std::span<const unsigned char> DescriptorInput::read_direct() noexcept {
@@ -471,25 +471,25 @@ bool DescriptorInput::take_looked(std::size_t from, std::size_t to) noexcept {
     if (error_number() != 0) {
         return false;
     }
-    if (!took_looked(from, taken, to - from)) {
+    if (!taken_match_looked(from, taken, to - from)) {
         note_failure(EBUSY);
         return false;
     }
     return true;
 }
 
-// Whether the taken bytes, now first in check_, are the count bytes
+// Whether the taken bytes, now first in taken_copy_, are the count bytes
 // looked at from from on.
-bool DescriptorInput::took_looked(std::size_t from, std::size_t taken,
+bool DescriptorInput::taken_match_looked(std::size_t from, std::size_t taken,
                                   std::size_t count) const noexcept {
-    return taken == count && std::memcmp(check_.data(), window_.data() + from, count) == 0;
+    return taken == count && std::memcmp(taken_copy_.data(), window_.data() + from, count) == 0;
 }
 
 // As many of count bytes as the stream holds now, up to count.
 std::size_t DescriptorInput::take_into_check(std::size_t count) noexcept {
     std::size_t taken = 0;
     while (taken < count) {
-        const ssize_t got = take_some(check_.data() + taken, count - taken);
+        const ssize_t got = take_some(taken_copy_.data() + taken, count - taken);
         if (got > 0) {
             taken += static_cast<std::size_t>(got);
         } else if (got == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {

@@ -140,13 +140,13 @@ bool HandleInput::take(std::size_t count) noexcept {
     if (count == 0) {
         return true;
     }
-    const long held = calls_.peek(handle_, check_.data(), count);
+    const long held = calls_.peek(handle_, peeked_.data(), count);
     if (held < 0 && errno != EPIPE) {
         note_failure(errno);
         return false;
     }
     if (held < 0 || static_cast<std::size_t>(held) < count ||
-        std::memcmp(check_.data(), window_.data(), count) != 0) {
+        std::memcmp(peeked_.data(), window_.data(), count) != 0) {
         note_failure(EBUSY);
         return false;
     }

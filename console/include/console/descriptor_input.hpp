@@ -20,7 +20,7 @@ enum class InputKind {
     pipe,           // a pipe or FIFO: looked at through tee(2), taken as used
     stream_socket,  // looked at with recv(MSG_PEEK), taken as used
     packet_socket,  // datagrams, sequenced packets: each read whole, however large
-    seekable,       // a file: read ahead, then the offset goes back over what was not used
+    file,           // a file: read ahead, then the offset goes back over what was not used
     line_terminal,  // a terminal in canonical mode: a line per read, the reader's whole
     byte_by_byte,   // a terminal out of canonical mode, a pseudo-terminal's master side, a
                     // pipe that cannot be looked at, an input of unknown kind: a byte per read
@@ -69,7 +69,7 @@ class DescriptorInput : public Input {
           calls_{calls},
           storage_{storage.first(storage_size)},
           window_{storage_.first(window_size)},
-          check_{storage_.subspan(window_size)},
+          taken_copy_{storage_.subspan(window_size)},
           cannot_leave_{placement.unknown_because},
           may_be_packets_{placement.unknown_because != 0} {}
     ~DescriptorInput();
@@ -101,7 +101,7 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> read_direct() noexcept;
     [[nodiscard]] std::span<const unsigned char> read_without_looking(int why) noexcept;
     [[nodiscard]] bool take_looked(std::size_t from, std::size_t to) noexcept;
-    [[nodiscard]] bool took_looked(std::size_t from, std::size_t taken,
+    [[nodiscard]] bool taken_match_looked(std::size_t from, std::size_t taken,
                                    std::size_t count) const noexcept;
     [[nodiscard]] std::size_t take_into_check(std::size_t count) noexcept;
     [[nodiscard]] ssize_t take_some(unsigned char* into, std::size_t size) noexcept;
@@ -120,7 +120,7 @@ class DescriptorInput : public Input {
     const SystemCalls& calls_;
     std::span<unsigned char> storage_;
     std::span<unsigned char> window_;
-    std::span<unsigned char> check_;       // what a take took, to hold against what was looked at
+    std::span<unsigned char> taken_copy_;       // what a take took, to hold against what was looked at
     std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look
     std::size_t taken_count_ = 0;          // how many of them the stream has given up
     std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken

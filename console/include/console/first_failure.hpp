@@ -15,7 +15,8 @@ class FirstFailure {
         }
     }
 
-    // 0 if none came.
+    // The errno of the first failure, 0 if none came. Each stream's
+    // error_number is this.
     [[nodiscard]] int error_number() const noexcept { return error_number_; }
 
   private:

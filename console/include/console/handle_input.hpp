@@ -41,7 +41,7 @@ class HandleInput : public Input {
           kind_{kind},
           calls_{calls},
           window_{storage.first(window_size)},
-          check_{storage.subspan(window_size, window_size)} {}
+          peeked_{storage.subspan(window_size, window_size)} {}
     ~HandleInput() = default;
 
   private:
@@ -58,7 +58,7 @@ class HandleInput : public Input {
     HandleKind kind_;
     const WindowsCalls& calls_;
     std::span<unsigned char> window_;
-    std::span<unsigned char> check_;  // what a pipe holds before a take, against what was shown
+    std::span<unsigned char> peeked_;  // what a pipe holds before a take, against what was shown
     std::size_t looked_count_ = 0;    // what the last look found: read from a file, or in a pipe
     std::size_t shown_count_ = 0;     // of that, what was shown: up to a Ctrl-Z
     bool at_ctrl_z_ = false;          // the last look found a Ctrl-Z, where the input ends

@@ -58,7 +58,6 @@ class Input {
 
     [[nodiscard]] bool has_ended() const noexcept { return ended_; }
 
-    // The errno of the first failure of the stream, 0 if none.
     [[nodiscard]] int error_number() const noexcept { return failure_.error_number(); }
 
     // Leaves the window, untaken, for the next reader of the stream; a
@@ -68,7 +67,7 @@ class Input {
     // What the reader will use of each look, until it says no more with
     // nullptr. Without it, an input takes what the reader used only when
     // it looks further or leaves the rest.
-    void serve(const Demand* demand) noexcept { demand_ = demand; }
+    void set_demand(const Demand* demand) noexcept { demand_ = demand; }
 
   protected:
     Input() = default;

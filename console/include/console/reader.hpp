@@ -36,9 +36,9 @@ class ValueReader final : private Demand {
     explicit ValueReader(Input& input) noexcept : input_{input} {}
     ValueReader(Input& input, std::size_t read_count) noexcept
         : input_{input}, reads_left_{read_count} {
-        input_.serve(this);
+        input_.set_demand(this);
     }
-    ~ValueReader() { input_.serve(nullptr); }
+    ~ValueReader() { input_.set_demand(nullptr); }
 
     ValueReader(const ValueReader&) = delete;
     ValueReader& operator=(const ValueReader&) = delete;
@@ -51,10 +51,12 @@ class ValueReader final : private Demand {
     ReadResult read(Value& destination) noexcept;
 
     // Leaves everything after the last read for the next reader of the
-    // stream, as far as its kind allows. Reads may go on afterwards.
+    // stream, as far as its kind allows. Reads may go on afterwards. A
+    // program calls it before its first write, so that one killed while
+    // writing still leaves the rest.
     void leave_rest() noexcept { input_.leave_rest(); }
 
-    // The errno of the first read from the input that failed, 0 if none did.
+    // The input's.
     [[nodiscard]] int error_number() const noexcept { return input_.error_number(); }
 
   private:
