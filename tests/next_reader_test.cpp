@@ -124,12 +124,6 @@ constexpr bool built_with_sanitizers = false;
     return after_shell_steps("ulimit -n " + std::to_string(limit), std::move(words));
 }
 
-[[nodiscard]] std::string error_line(const Program& program, std::string_view what,
-                                     int error_number) {
-    return std::string{program.name} + ": " + std::string{what} +
-           " error: " + error_text(error_number) + "\n";
-}
-
 [[nodiscard]] std::string read_error_line(const Program& program, int error_number) {
     return error_line(program, "read", error_number);
 }

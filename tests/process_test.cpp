@@ -55,8 +55,7 @@ class EachProgram : public testing::TestWithParam<Program> {
   protected:
     [[nodiscard]] const Program& program() const { return GetParam(); }
     [[nodiscard]] std::string error_line(const char* what, int error_number) const {
-        return std::string{program().name} + ": " + what + " error: " + error_text(error_number) +
-               "\n";
+        return ::error_line(program(), what, error_number);
     }
 };
 

@@ -37,6 +37,7 @@ inline void PrintTo(const Program& program, std::ostream* out) {
     return words;
 }
 
-// The text of an errno as the programs' C library words it, from a program
-// built as they are.
-[[nodiscard]] std::string error_text(int error_number);
+// The line on standard error with which the program tells that its input
+// ("read") or output ("write") failed with this errno, from the programs'
+// own code built as they are.
+[[nodiscard]] std::string error_line(const Program& program, const char* what, int error_number);

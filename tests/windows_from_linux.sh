@@ -3,12 +3,16 @@
 # hands them through the emulator: a Linux file keeps every promise, and a
 # closed standard output is told.
 #
-#   windows_from_linux.sh NAME PROGRAM EMULATOR...
+#   windows_from_linux.sh NAME PROGRAM ERROR_LINE EMULATOR...
+#
+# ERROR_LINE is the tests' error_line program, which writes the error line
+# as the programs' own code makes it.
 set -euo pipefail
 
 name=$1
 program=$2
-shift 2
+error_line=$3
+shift 3
 emulator=("$@")
 
 work=$(mktemp -d)
@@ -43,6 +47,8 @@ status=0
 "${emulator[@]}" "$program" <"$work/thirty" 2>"$work/error" >&- || status=$?
 expect "closed standard output: status" 1 "$status"
 error=$(tr -d '\r' <"$work/error")
-expect "closed standard output: the error line" "$name: write error: Bad file descriptor" "$error"
+# EBADF is 9 in Windows' C runtime, as on Linux.
+expected=$("${emulator[@]}" "$error_line" "$name" write 9 | tr -d '\r')
+expect "closed standard output: the error line" "$expected" "$error"
 
 [ "$failures" -eq 0 ]

@@ -7,11 +7,12 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/run_status.hpp"
 #include "programs.hpp"
 #include "test_texts.hpp"
 #include "windows_handles.hpp"
@@ -116,10 +117,23 @@ TEST_P(WindowsNextReader, ProgramsInTurnEachReadTheirTenOnEveryKindOfHandle) {
     }
 }
 
-[[nodiscard]] std::string error_line(const Program& program, std::string_view what,
+// As the programs' own code writes it, here into a file of bytes, and then
+// as their text-mode standard error ends its line.
+[[nodiscard]] std::string error_line(const Program& program, console::FailedStream failed,
                                      int error_number) {
-    return with_crlf(std::string{program.name} + ": " + std::string{what} +
-                     " error: " + std::strerror(error_number) + "\n");
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) {
+        return {};
+    }
+    console::write_error_line(file, program.name, failed, error_number);
+    std::rewind(file);
+    std::string line;
+    for (int character = std::fgetc(file); character != EOF; character = std::fgetc(file)) {
+        line += static_cast<char>(character);
+    }
+    static_cast<void>(std::fclose(file));
+    return with_crlf(line);
 }
 
 // Standard output that is not there, a full disk, a pipe with no reader:
@@ -145,7 +159,7 @@ TEST_P(WindowsNextReader, FailedOutputIsTold) {
         WindowsSource source{WindowsHolder::file, "5 -2 17 8 8 0 3 99 -40 1"};
         const WindowsRun run = run_program(program().path, source.handle(), row.output);
         EXPECT_EQ(run.status, 1U);
-        EXPECT_EQ(run.error, error_line(program(), "write", row.error_number));
+        EXPECT_EQ(run.error, error_line(program(), console::FailedStream::output, row.error_number));
         EXPECT_EQ(source.rest(), "");
     }
 }
@@ -206,7 +220,7 @@ TEST_P(WindowsNextReader, NoStandardInputIsTold) {
     const WindowsRun run = run_program(program().path, nullptr);
     EXPECT_EQ(run.status, 1U);
     EXPECT_EQ(run.output, with_crlf(program().report_of_nothing));
-    EXPECT_EQ(run.error, error_line(program(), "read", EBADF));
+    EXPECT_EQ(run.error, error_line(program(), console::FailedStream::input, EBADF));
 }
 
 }  // namespace

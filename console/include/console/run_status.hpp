@@ -1,16 +1,25 @@
 #pragma once
 
+#include <cstdio>
+
 #include "console/reader.hpp"
 #include "console/report_writer.hpp"
 
 namespace console {
 
+enum class FailedStream : unsigned char { input, output };
+
+// The one line that tells a failure: "PROGRAM: read error: REASON" for the
+// input, "PROGRAM: write error: REASON" for the output, REASON being the C
+// library's text for the errno.
+void write_error_line(std::FILE* stream, const char* program, FailedStream failed,
+                      int error_number) noexcept;
+
 // The last step of a run: closes the output, which hands it the rest of the
 // Report, and checks both standard streams once. A read or write that failed
-// is told in one line on standard error, "PROGRAM: read error: REASON" or
-// "PROGRAM: write error: REASON", and makes the status EXIT_FAILURE;
-// otherwise the status is EXIT_SUCCESS. Input that merely ended early, or
-// held something other than numbers, is no error.
+// is told in its error line on standard error and makes the status
+// EXIT_FAILURE; otherwise the status is EXIT_SUCCESS. Input that merely
+// ended early, or held something other than numbers, is no error.
 [[nodiscard]] int finish_run(const char* program, const ValueReader& numbers,
                              ReportWriter& report) noexcept;
 
