@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,21 @@ using console::ReadResult;
 using console::Value;
 
 constexpr int read_limit = 64;
-constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::file,
-                               InputKind::byte_by_byte};
+// The tested kinds whose bytes are one stream, so that where the reads
+// stand is a place in the text: a packet is taken whole.
+constexpr auto kinds = [] {
+    constexpr auto stream_count = static_cast<std::size_t>(
+        std::count_if(tested_kinds.begin(), tested_kinds.end(),
+                      [](const TestedKind& tested) { return !tested.packets; }));
+    std::array<InputKind, stream_count> streams{};
+    std::size_t next = 0;
+    for (const TestedKind& tested : tested_kinds) {
+        if (!tested.packets) {
+            streams[next++] = tested.kind;
+        }
+    }
+    return streams;
+}();
 constexpr std::size_t largest_text = 65536;
 
 [[nodiscard]] bool is_sign(char character) {

@@ -6,14 +6,14 @@
 //
 //   plain_reader_check
 //
-// Writes each check that fails and a count of both; exits 1 on a failure.
+// Writes each check that fails and a count of both; exits 1 on a failure,
+// or where no check ran.
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/descriptor_input.hpp"
 #include "descriptor_sources.hpp"
 #include "posix_reader_checks.hpp"
 #include "reader_cases.hpp"
@@ -45,10 +45,10 @@ void check_the_table(PrintedLog& log) {
         check_reads_from_a_stream(reader_case, log);
         check_what_the_reader_says_it_will_use(reader_case, log);
         for (const bool told_the_reads : {false, true}) {
-            for (const console::InputKind kind : checked_kinds) {
-                log.input = name_of(kind);
+            for (const TestedKind& tested : tested_kinds) {
+                log.input = tested.name;
                 log.told_the_reads = told_the_reads;
-                check_reads_from_a_descriptor(reader_case, kind, told_the_reads, log);
+                check_reads_from_a_descriptor(reader_case, tested.kind, told_the_reads, log);
             }
         }
         if (!scanf_reference::has_number_out_of_range(reader_case.input)) {
@@ -76,5 +76,5 @@ int main() {
     check_the_table(log);
     check_failures(log);
     std::printf("%d checks, %d failed\n", log.checks(), log.failures);
-    return log.failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    return log.failures == 0 && log.checks() > 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

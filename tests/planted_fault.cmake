@@ -29,7 +29,7 @@ add_executable(exhaustive_scanf_check_planted_fault
                exhaustive_scanf_check.cpp ${PROJECT_SOURCE_DIR}/console/src/input.cpp
                ${CMAKE_CURRENT_BINARY_DIR}/planted/reader_puts_a_lone_sign_back.cpp)
 target_include_directories(exhaustive_scanf_check_planted_fault
-                           PRIVATE ${PROJECT_SOURCE_DIR}/console/include)
+                           PRIVATE ${PROJECT_SOURCE_DIR}/console/include support)
 ranks_set_build_flags(exhaustive_scanf_check_planted_fault)
 # Two bytes of input are enough to put a sign before a letter.
 add_test(NAME exhaustive_scanf_check.catches_a_planted_fault

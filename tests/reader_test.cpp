@@ -39,10 +39,10 @@ TEST_P(ReaderTable, SaysWhatItWillUseOfEachLook) {
 TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
     GoogleTestLog log;
     for (const bool told_the_reads : {false, true}) {
-        for (const console::InputKind kind : checked_kinds) {
+        for (const TestedKind& tested : tested_kinds) {
             SCOPED_TRACE(testing::Message()
-                         << name_of(kind) << (told_the_reads ? ", told the reads" : ""));
-            check_reads_from_a_descriptor(GetParam(), kind, told_the_reads, log);
+                         << tested.name << (told_the_reads ? ", told the reads" : ""));
+            check_reads_from_a_descriptor(GetParam(), tested.kind, told_the_reads, log);
         }
     }
 }

@@ -5,5 +5,5 @@ cd "$(dirname "$0")/../.."
 
 cppcheck --std=c++20 --library=googletest --library=posix \
     --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
-    -I console/include -I ranksort -I rankscan console ranksort rankscan tests fuzz bench
+    -I console/include -I ranksort -I rankscan -I tests/support console ranksort rankscan tests fuzz bench
 echo "cppcheck: nothing found"

@@ -13,15 +13,11 @@ namespace {
 using console::ReadResult;
 using console::Value;
 
-[[nodiscard]] bool looks_without_taking(console::InputKind kind) {
-    return kind == console::InputKind::pipe || kind == console::InputKind::stream_socket;
-}
-
 // What the next reader of the descriptor gets after the case's last read.
 // The text went as one packet, which is the reader's whole.
 [[nodiscard]] std::string_view rest_after_the_reads(const ReaderCase& reader_case,
                                                     console::InputKind kind) {
-    if (kind == console::InputKind::packet_socket) {
+    if (tested(kind).packets) {
         return {};
     }
     std::string_view rest = reader_case.steps.back().rest;

@@ -99,38 +99,13 @@ const char* name_of(Holder holder) noexcept {
     return "stream socket";
 }
 
-Holder holder_for(console::InputKind kind) noexcept {
-    switch (kind) {
-        case console::InputKind::file:
-            return Holder::file;
-        case console::InputKind::stream_socket:
-            return Holder::stream_socket;
-        case console::InputKind::packet_socket:
-            return Holder::packet_socket;
-        case console::InputKind::pipe:
-        case console::InputKind::line_terminal:
-        case console::InputKind::byte_by_byte:
-            break;
+const TestedKind& tested(console::InputKind kind) noexcept {
+    for (const TestedKind& row : tested_kinds) {
+        if (row.kind == kind) {
+            return row;
+        }
     }
-    return Holder::pipe;
-}
-
-const char* name_of(console::InputKind kind) noexcept {
-    switch (kind) {
-        case console::InputKind::pipe:
-            return "pipe";
-        case console::InputKind::stream_socket:
-            return "stream socket";
-        case console::InputKind::file:
-            return "file";
-        case console::InputKind::packet_socket:
-            return "packet socket";
-        case console::InputKind::line_terminal:
-            return "pipe, read in windows";
-        case console::InputKind::byte_by_byte:
-            break;
-    }
-    return "pipe, byte by byte";
+    cannot_make("a kind of input that no test reads through");
 }
 
 DescriptorSource::DescriptorSource(Holder holder, std::string_view bytes, Writer writer) {

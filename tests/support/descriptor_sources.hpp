@@ -16,16 +16,36 @@ enum class Holder { file, pipe, fifo, stream_socket, packet_socket };
 
 [[nodiscard]] const char* name_of(Holder holder) noexcept;
 
-// What holds the bytes for an input of this kind: a pipe where it reads a
-// byte at a time.
-[[nodiscard]] Holder holder_for(console::InputKind kind) noexcept;
+// Each kind of input that the tests read through, listed once: the
+// reader's checks under GoogleTest and in the musl runner, and the fuzz
+// target, take their kinds from here.
+struct TestedKind {
+    console::InputKind kind;
+    const char* name;
+    Holder holder;  // what holds the bytes
+    bool packets;   // read a packet at a time, which the reader takes whole
+};
 
-[[nodiscard]] const char* name_of(console::InputKind kind) noexcept;
+inline constexpr std::array tested_kinds{
+    TestedKind{console::InputKind::pipe, "pipe", Holder::pipe, false},
+    TestedKind{console::InputKind::stream_socket, "stream socket", Holder::stream_socket, false},
+    TestedKind{console::InputKind::file, "file", Holder::file, false},
+    TestedKind{console::InputKind::byte_by_byte, "pipe, byte by byte", Holder::pipe, false},
+    TestedKind{console::InputKind::packet_socket, "packet socket", Holder::packet_socket, true},
+};
 
-// The kinds that the reader's checks read through, each from its holder.
-inline constexpr std::array<console::InputKind, 5> checked_kinds{
-    console::InputKind::file, console::InputKind::pipe, console::InputKind::stream_socket,
-    console::InputKind::packet_socket, console::InputKind::byte_by_byte};
+// The row of a kind that the table lists; any other ends the test program.
+[[nodiscard]] const TestedKind& tested(console::InputKind kind) noexcept;
+
+[[nodiscard]] inline const char* name_of(console::InputKind kind) noexcept {
+    return tested(kind).name;
+}
+
+// Whether the input looks at what a stream holds without taking it, and
+// takes only what the reads use.
+[[nodiscard]] constexpr bool looks_without_taking(console::InputKind kind) noexcept {
+    return kind == console::InputKind::pipe || kind == console::InputKind::stream_socket;
+}
 
 class DescriptorSource {
   public:
@@ -37,7 +57,7 @@ class DescriptorSource {
     // most 1 MiB.
     DescriptorSource(Holder holder, std::string_view bytes, Writer writer = nullptr);
     DescriptorSource(console::InputKind kind, std::string_view bytes)
-        : DescriptorSource{holder_for(kind), bytes} {}
+        : DescriptorSource{tested(kind).holder, bytes} {}
     DescriptorSource(const DescriptorSource&) = delete;
     DescriptorSource& operator=(const DescriptorSource&) = delete;
     DescriptorSource(DescriptorSource&&) = delete;

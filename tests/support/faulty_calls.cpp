@@ -1,5 +1,7 @@
 #include "faulty_calls.hpp"
 
+#include "descriptor_sources.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -85,11 +87,6 @@ constexpr int most_calls = 1000000;
     return static_cast<ssize_t>(size);
 }
 
-[[nodiscard]] bool looks_without_taking() {
-    return script.kind == console::InputKind::pipe ||
-           script.kind == console::InputKind::stream_socket;
-}
-
 void note_look(ssize_t count) {
     script.shown_before_look = script.shown;
     if (count > 0) {
@@ -145,7 +142,7 @@ ssize_t faulty_read(int descriptor, void* buffer, std::size_t size) {
         return count;
     }
     script.taken += static_cast<std::size_t>(std::max<ssize_t>(count, 0));
-    if (!looks_without_taking()) {
+    if (!looks_without_taking(script.kind)) {
         script.shown = std::max(script.shown, script.taken);
     }
     return count;
