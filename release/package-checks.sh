@@ -79,7 +79,8 @@ check_deb() {
     for path in usr/bin/ranksort usr/bin/rankscan usr/share/man/man1/ranksort.1.gz \
         usr/share/man/man1/rankscan.1.gz usr/share/doc/ranks/copyright \
         usr/share/doc/ranks/changelog.gz usr/share/lintian/overrides/ranks; do
-        grep -q " \./$path\$" <<<"$contents" || fail "$deb lacks $path"
+        # A manual page's other name is a link: "PATH -> TARGET".
+        grep -Eq " \./$path( -> [^ ]+)?\$" <<<"$contents" || fail "$deb lacks $path"
     done
 
     check_programs_in "$deb" "$architecture" unpack_deb usr/bin

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The installed programs, their hardening, the manual pages and the packages.
+# The installed programs, their hardening, the manual page and the packages.
 #
 # Builds the packages, installs the release build into a temporary DESTDIR and
 # runs the installed programs on the examples; checks the hardening that the
-# binaries show, that each rendered manual page says what the program itself
-# says, and what the .deb, the RPM and the .tar.gz hold.
+# binaries show, that the rendered manual page says what the programs
+# themselves say, and what the .deb, the RPM and the .tar.gz hold.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source release/lib.sh
@@ -21,11 +21,16 @@ done
 version=$(project_version build/release)
 host=$(host_architecture)
 require_architecture "$host"
-grep -q "gives, $version now;" README.md || fail "the README does not name version $version"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install build/release --prefix /usr
+# The README's uninstall takes away what the manifest lists: every file and
+# link that the install put in place.
+put_in_place=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\.||' | sort)
+[ "$put_in_place" = "$(sort build/release/install_manifest.txt)" ] ||
+    fail "install_manifest.txt does not list what the install put in place: $put_in_place"
+grep -Fq 'xargs rm -- < build/release/install_manifest.txt' README.md || fail "the README's uninstall has changed"
 
 for program in ranksort rankscan; do
     installed="$stage/usr/bin/$program"
@@ -41,35 +46,48 @@ done
 [ ! -e "$stage/usr/share/lintian" ] || fail "cmake --install installed Debian's lintian override"
 
 man1="$stage/usr/share/man/man1"
-# Linted together, so that each page's reference to the other is found.
-pages="$stage/pages"
-mkdir "$pages"
-for program in ranksort rankscan; do
-    gzip -dc "$man1/$program.1.gz" >"$pages/$program.1"
-done
-lint=$(cd "$pages" && mandoc -T lint ranksort.1 rankscan.1 2>&1) || fail "mandoc lint: $lint"
+# One page for both programs, the second name a link to it.
+[ "$(readlink "$man1/rankscan.1.gz")" = ranksort.1.gz ] || fail "rankscan.1.gz is not a link to ranksort.1.gz"
+page="$stage/ranksort.1"
+gzip -dc "$man1/ranksort.1.gz" >"$page"
+lint=$(mandoc -T lint "$page" 2>&1) || fail "mandoc lint: $lint"
 [ -z "$lint" ] || fail "mandoc lint: $lint"
 for program in ranksort rankscan; do
-    page="$man1/$program.1.gz"
     # Each line as a reader sees it, without the indentation.
-    rendered=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>"$stage/man-warnings" | sed 's/^ *//')
+    rendered=$(LC_ALL=C MANWIDTH=80 man -l "$man1/$program.1.gz" 2>"$stage/man-warnings" | sed 's/^ *//')
     warnings=$(cat "$stage/man-warnings")
     [ -z "$warnings" ] || fail "man -l $program.1.gz: $warnings"
+    grep -q "^ranksort, rankscan -- " <<<"$rendered" || fail "$program.1.gz does not name both programs"
 
-    # The page's example error line is the one the program prints.
+    # The page's example error line, ranksort's, is the one each program
+    # prints but for its name.
     installed="$stage/usr/bin/$program"
     error_line=$("$installed" <examples/numbers.txt 2>&1 >/dev/full) && fail "$program succeeded on /dev/full"
-    grep -Fxq "$error_line" <<<"$rendered" || fail "$program.1 does not show \"$error_line\""
-
-    # The page's example Report is the one the program writes for its input.
-    example=$(grep -E "^\\\$ echo [-0-9 ]+ \| $program\$" <<<"$rendered") ||
-        fail "$program.1 has no example with echo"
-    numbers=${example#\$ echo }
-    numbers=${numbers% | "$program"}
-    report=$(echo "$numbers" | "$installed")
-    shown=$(grep -Fx -A3 "$example" <<<"$rendered" | tail -n 3)
-    [ "$shown" = "$report" ] || fail "$program.1 shows the Report \"$shown\", the program writes \"$report\""
+    grep -Fxq "ranksort:${error_line#"$program:"}" <<<"$rendered" ||
+        fail "the manual page does not show \"$error_line\" for $program"
 done
+
+# Every example Report on the page is the one the program writes, run as
+# the page shows it, and each program has one.
+shown_programs=""
+while IFS= read -r example; do
+    command=${example#\$ }
+    program=${command##*| }
+    shown=$(grep -Fx -A3 "$example" <<<"$rendered" | sed -n 2,4p)
+    report=$(cd "$stage" && PATH="$stage/usr/bin:$PATH" bash -c "$command")
+    [ "$shown" = "$report" ] || fail "the page shows \"$example\" writing \"$shown\", not \"$report\""
+    shown_programs+=" $program"
+done < <(grep -E "^\\$ echo [-0-9 ]+ \| (ranksort|rankscan)\$" <<<"$rendered")
+for program in ranksort rankscan; do
+    grep -qw "$program" <<<"$shown_programs" || fail "the manual page has no example with echo for $program"
+done
+
+# The example of groups of ten in turn from a file that it makes works as written.
+made=$(grep -E "^\\$ seq [0-9]+ > numbers.txt\$" <<<"$rendered") || fail "the page makes no numbers.txt"
+turns=$(grep -F -A1 "$made" <<<"$rendered" | tail -n 1)
+expected=$(grep -Fx -A6 "$turns" <<<"$rendered" | tail -n 6)
+written=$(cd "$stage" && PATH="$stage/usr/bin:$PATH" bash -c "${made#\$ }; ${turns#\$ }")
+[ "$written" = "$expected" ] || fail "\"$turns\" writes \"$written\", not what the page shows"
 
 check_packages build/release "$host"
 
@@ -81,5 +99,10 @@ rpm=$(cpack_rpm build/release "$version" "$host")
 rpm_files=$(rpm -qlp "$rpm" |
     while read -r path; do [ -d "$stage$path" ] || echo "$path"; done | sort)
 [ "$rpm_files" = "$deb_files" ] || fail "the RPM holds other files than the .deb: $rpm_files"
+
+# The README's uninstall, with the stage before each path.
+sed "s|^|$stage|" build/release/install_manifest.txt | xargs rm --
+left=$(cd "$stage/usr" && find . \( -type f -o -type l \))
+[ -z "$left" ] || fail "the README's uninstall left $left"
 
 echo "install: passed"
