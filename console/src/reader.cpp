@@ -9,39 +9,33 @@
 namespace console {
 namespace {
 
-// Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
-[[nodiscard]] constexpr bool is_white_space(int character) noexcept {
-    return character == ' ' || (character >= '\t' && character <= '\r');
+// The byte classes of the number format, in byte arithmetic, one form for
+// everything that scans: the reads, which test a byte or EOF (-1, which no
+// class holds), and the scans of whole blocks below, which the compiler
+// makes on many bytes at a time.
+[[nodiscard]] constexpr bool in_range(int character, unsigned char first,
+                                      unsigned char count) noexcept {
+    return static_cast<unsigned char>(character - first) < count;
 }
 
 [[nodiscard]] constexpr bool is_digit(int character) noexcept {
-    return character >= '0' && character <= '9';
+    return in_range(character, '0', 10);
+}
+
+// Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+[[nodiscard]] constexpr bool is_white_space(int character) noexcept {
+    return character == ' ' || in_range(character, '\t', 5);
 }
 
 [[nodiscard]] constexpr bool is_sign(int character) noexcept {
     return character == '+' || character == '-';
 }
 
-// The byte classes again, in byte arithmetic, for tests of whole blocks
-// that the compiler makes on many bytes at a time. The reader's own scans
-// keep the forms above: in byte arithmetic, its search through a long
-// number ran a third slower.
-[[nodiscard]] constexpr bool in_range(unsigned char byte, unsigned char first,
-                                      unsigned char count) noexcept {
-    return static_cast<unsigned char>(byte - first) < count;
-}
-
-[[nodiscard]] constexpr bool is_digit_byte(unsigned char byte) noexcept {
-    return in_range(byte, '0', 10);
-}
-
-[[nodiscard]] constexpr bool is_white_space_byte(unsigned char byte) noexcept {
-    return byte == ' ' || in_range(byte, '\t', 5);
-}
+static_assert(!is_digit(EOF) && !is_white_space(EOF) && !is_sign(EOF));
 
 constexpr std::size_t block_size = 64;
 
-template <bool (*passes)(unsigned char) noexcept>
+template <bool (*passes)(int) noexcept>
 [[nodiscard]] bool all_pass(std::span<const unsigned char, block_size> block) noexcept {
     unsigned char failures = 0;
     for (const unsigned char byte : block) {
@@ -50,11 +44,18 @@ template <bool (*passes)(unsigned char) noexcept>
     return failures == 0;
 }
 
-// Where the run of bytes that pass, from from on, ends: a long run is
-// tested a block at a time, with no branch per byte.
-template <bool (*passes)(unsigned char) noexcept>
+// Where the run of bytes that pass, from from on, ends. A short run, as
+// between numbers, ends within the first block, which is tested a byte at
+// a time; a longer one goes on a block at a time, with no branch per byte.
+template <bool (*passes)(int) noexcept>
 [[nodiscard]] std::size_t end_of_run(std::span<const unsigned char> bytes,
                                      std::size_t from) noexcept {
+    const auto first_block = bytes.subspan(from, std::min(bytes.size() - from, block_size));
+    const auto stop = std::find_if_not(first_block.begin(), first_block.end(), passes);
+    from += static_cast<std::size_t>(stop - first_block.begin());
+    if (stop != first_block.end()) {
+        return from;
+    }
     while (bytes.size() - from >= block_size &&
            all_pass<passes>(bytes.subspan(from).first<block_size>())) {
         from += block_size;
@@ -130,7 +131,10 @@ ReadResult ValueReader::read_number(Value& destination) noexcept {
 }
 
 // Long runs of white space and digits are scanned in the input's window;
-// take_one is needed only where the window runs out.
+// take_one is needed only where the window runs out. The white space is
+// scanned a byte at a time, not with end_of_run: between numbers it is
+// mostly one byte, and end_of_run's setup made a million numbers read 10%
+// slower.
 int ValueReader::skip_white_space() noexcept {
     for (;;) {
         const auto bytes = input_.window();
@@ -154,7 +158,8 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
         }
         if (magnitude == limit) {
             // No further digit can change a number that has reached the limit.
-            next = std::find_if_not(next, bytes.end(), is_digit);
+            next = bytes.begin() + static_cast<std::ptrdiff_t>(end_of_run<is_digit>(
+                                       bytes, static_cast<std::size_t>(next - bytes.begin())));
         }
         input_.take(static_cast<std::size_t>(next - bytes.begin()));
         if (next != bytes.end()) {
@@ -186,14 +191,14 @@ std::size_t ValueReader::bytes_needed(std::span<const unsigned char> bytes) cons
         const int character = bytes[next];
         if (is_digit(character)) {
             place = Place::in_digits;
-            next = end_of_run<is_digit_byte>(bytes, next);
+            next = end_of_run<is_digit>(bytes, next);
         } else if (place != Place::before_number) {
             // The read ends here, on a number or on a sign alone, and the
             // next read starts at this character.
             --reads;
             place = Place::before_number;
         } else if (is_white_space(character)) {
-            next = end_of_run<is_white_space_byte>(bytes, next);
+            next = end_of_run<is_white_space>(bytes, next);
         } else if (is_sign(character)) {
             place = Place::after_sign;
             ++next;
