@@ -15,7 +15,7 @@ cmake --workflow --preset package
 # The README's demo: both programs on both examples, where they agree and
 # where they differ.
 demo=$(cmake --workflow --preset demo 2>&1)
-for shown in $'ranksort:\n99\n17\n8\n' $'ranksort:\n-1\n-2\n-3\n' $'rankscan:\n0\n0\n0\n'; do
+for shown in $'ranksort:\n99\n17\n8' $'ranksort:\n-1\n-2\n-3' $'rankscan:\n0\n0\n0'; do
     [[ $demo == *"$shown"* ]] || fail "the demo does not show ${shown//$'\n'/ }: $demo"
 done
 version=$(project_version build/release)
