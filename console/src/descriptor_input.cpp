@@ -463,6 +463,11 @@ std::span<const unsigned char> DescriptorInput::read_direct() noexcept {
 // Takes from the stream the bytes looked at from from to to, and holds
 // what it took against them: another reader of the stream may have taken
 // some in between, and then the bytes counted are not the bytes taken.
+// Windows' pipes (handle_input.cpp) are compared before they are taken
+// instead, since a read there waits on a pipe that another reader emptied;
+// here no take waits (splice with SPLICE_F_NONBLOCK, recv with
+// MSG_DONTWAIT), so the take comes first and leaves no gap between the
+// comparison and the bytes taken. The two stay two for that.
 bool DescriptorInput::take_looked(std::size_t from, std::size_t to) noexcept {
     if (from >= to) {
         return true;

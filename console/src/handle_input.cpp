@@ -136,6 +136,9 @@ std::span<const unsigned char> HandleInput::up_to_ctrl_z(std::size_t count) noex
 // the window. Where the pipe no longer holds them, another reader took
 // some: that is told, and nothing is taken, since a read would take other
 // bytes than those counted, or wait for bytes that the reads do not need.
+// POSIX's pipes and sockets (descriptor_input.cpp) take first and compare
+// what they took, with a take that never waits; ReadFile has no such
+// take, so here the comparison comes first. The two stay two for that.
 bool HandleInput::take(std::size_t count) noexcept {
     if (count == 0) {
         return true;

@@ -104,6 +104,12 @@ ReadResult ValueReader::read(Value& destination) noexcept {
     return result;
 }
 
+// The number format's steps: white space, a sign, digits. bytes_needed
+// walks the same steps over one look, with the same byte classes and the
+// same scan of long runs; it stays a walk of its own because it only
+// counts, within the bytes looked at, where these steps take bytes one by
+// one across the ends of the window and work out the Value. A change of
+// the format changes both.
 ReadResult ValueReader::read_number(Value& destination) noexcept {
     if (input_.has_ended()) {
         return ReadResult::ended;
@@ -177,6 +183,8 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
 // The reads left, run over the bytes from where the one under way stands,
 // end at the character after their last number, or at a character that no
 // read can take, which blocks every read after it.
+// These are read_number's steps, counted: a change of the format changes
+// both.
 std::size_t ValueReader::bytes_needed(std::span<const unsigned char> bytes) const noexcept {
     std::size_t reads = reads_left_;
     if (reads > bytes.size()) {
