@@ -94,7 +94,11 @@ TEST(OutputFaults, FailureIsKept) {
         {"at the close", {Fault::none, Fault::failure}, Blocking::no, report, EIO},
         {"a send timeout", {Fault::would_block}, Blocking::yes, "", EAGAIN},
         // The first failure is what went wrong; a later one is only its echo.
-        {"a send timeout, then at the close", {Fault::would_block, Fault::failure}, Blocking::yes, "", EAGAIN},
+        {"a send timeout, then at the close",
+         {Fault::would_block, Fault::failure},
+         Blocking::yes,
+         "",
+         EAGAIN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

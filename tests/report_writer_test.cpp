@@ -35,8 +35,7 @@ struct Written {
 #if defined(_WIN32)
 constexpr const char* line_end = "\r\n";
 
-[[nodiscard]] Written report_of(console::Value first, console::Value second,
-                                console::Value third) {
+[[nodiscard]] Written report_of(console::Value first, console::Value second, console::Value third) {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     EXPECT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
@@ -59,8 +58,7 @@ constexpr const char* line_end = "\r\n";
 #else
 constexpr const char* line_end = "\n";
 
-[[nodiscard]] Written report_of(console::Value first, console::Value second,
-                                console::Value third) {
+[[nodiscard]] Written report_of(console::Value first, console::Value second, console::Value third) {
     std::array<int, 2> ends{-1, -1};
     EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
     Written written;

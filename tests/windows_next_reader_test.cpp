@@ -159,7 +159,8 @@ TEST_P(WindowsNextReader, FailedOutputIsTold) {
         WindowsSource source{WindowsHolder::file, "5 -2 17 8 8 0 3 99 -40 1"};
         const WindowsRun run = run_program(program().path, source.handle(), row.output);
         EXPECT_EQ(run.status, 1U);
-        EXPECT_EQ(run.error, error_line(program(), console::FailedStream::output, row.error_number));
+        EXPECT_EQ(run.error,
+                  error_line(program(), console::FailedStream::output, row.error_number));
         EXPECT_EQ(source.rest(), "");
     }
 }

@@ -27,6 +27,7 @@
 #include "scanf_reference.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
+#include "windows_faulty_calls.hpp"
 #include "windows_handles.hpp"
 
 namespace {
@@ -166,94 +167,11 @@ TEST(HandleInput, TextModeReadsAsTheRuntimesFscanf) {
     }
 }
 
-// Windows calls that fail on cue: the reads and looks before the failure
-// each deliver at most one byte, and the next one fails with EIO; no call
-// may follow it. The
-// script is global, as the calls are plain function pointers.
-struct Script {
-    HandleKind kind = HandleKind::file;
-    int short_calls = 0;
-    bool faulty = true;               // false: every call as the system makes it
-    bool steal_before_check = false;  // another reader takes a byte before a take
-    int calls = 0;
-    bool failed = false;
-    int calls_after_failure = 0;
-    std::size_t shown = 0;  // how far into the stream the input was shown bytes
-    std::size_t taken = 0;  // what a pipe gave up
-};
-
-Script script;
-
-[[nodiscard]] const console::WindowsCalls& real_calls() noexcept {
-    return console::windows_calls();
-}
-
-// Whether this call fails; if not, the size that it is made for.
-[[nodiscard]] bool fails(std::size_t& size) noexcept {
-    ++script.calls;
-    if (!script.faulty) {
-        return false;
-    }
-    if (script.failed) {
-        ++script.calls_after_failure;
-    }
-    if (script.calls > script.short_calls) {
-        script.failed = true;
-        errno = EIO;
-        return true;
-    }
-    size = std::min<std::size_t>(size, 1);
-    return false;
-}
-
-long faulty_read(console::Handle handle, void* buffer, std::size_t size) {
-    if (fails(size)) {
-        return -1;
-    }
-    const long count = real_calls().read(handle, buffer, size);
-    if (count > 0 && script.kind == HandleKind::file) {
-        script.shown = static_cast<std::size_t>(real_calls().seek(handle, 0));
-    } else if (count > 0) {
-        script.taken += static_cast<std::size_t>(count);
-    }
-    return count;
-}
-
-long faulty_peek(console::Handle handle, void* buffer, std::size_t size) {
-    if (fails(size)) {
-        return -1;
-    }
-    // A look fills the window; a take first looks at only what it takes.
-    if (script.steal_before_check && size < HandleInput::window_size) {
-        script.steal_before_check = false;
-        char stolen = 0;
-        static_cast<void>(real_calls().read(handle, &stolen, 1));
-    }
-    const long count = real_calls().peek(handle, buffer, size);
-    if (count > 0) {
-        script.shown = std::max(script.shown, script.taken + static_cast<std::size_t>(count));
-    }
-    return count;
-}
-
-// A file pointer set back: the last call that the input makes of a file.
-std::int64_t faulty_seek(console::Handle handle, std::int64_t distance) {
-    std::size_t unused = 0;
-    return fails(unused) ? -1 : real_calls().seek(handle, distance);
-}
-
-[[nodiscard]] const console::WindowsCalls& faulty_calls() noexcept {
-    static const console::WindowsCalls calls{
-        faulty_read,       real_calls().write, faulty_peek,       faulty_seek,
-        real_calls().type, real_calls().close, real_calls().pause};
-    return calls;
-}
-
 // The script as the failure harness sees it.
 class ScriptedFailure final : public FailingSource {
   public:
     ScriptedFailure(HandleKind kind, int short_calls) noexcept {
-        script = Script{kind, short_calls};
+        script = HandleScript{kind, short_calls};
     }
     [[nodiscard]] int calls() const override { return script.calls; }
     [[nodiscard]] bool failed() const override { return script.failed; }
@@ -286,7 +204,7 @@ TEST(HandleInput, FailureEndsTheInputWhereTheBytesShownEnd) {
 TEST(HandleInput, AnotherReaderBetweenLookAndTakeIsTold) {
     const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12";
     WindowsSource source{WindowsHolder::anonymous_pipe, text};
-    script = Script{HandleKind::pipe};
+    script = HandleScript{HandleKind::pipe};
     script.faulty = false;
     script.steal_before_check = true;
     TestHandleInput input{source.handle(), HandleKind::pipe, faulty_calls()};

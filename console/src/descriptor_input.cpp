@@ -168,7 +168,7 @@ std::span<const unsigned char> DescriptorInput::claim(
         return looked;  // read took it
     }
     const std::size_t needed = bytes_needed(looked);
-    const std::size_t taken = take_into_check(needed);
+    const std::size_t taken = take_into_copy(needed);
     if (error_number() != 0) {
         return {};
     }
@@ -332,7 +332,8 @@ std::span<const unsigned char> DescriptorInput::look_further_in_packet() noexcep
     }
     std::array<iovec, most_packet_windows> parts{};
     for (std::size_t piece = 0; piece < pieces; ++piece) {
-        parts[piece] = {taken_copy_.data(), std::min(taken_copy_.size(), shown - piece * taken_copy_.size())};
+        parts[piece] = {taken_copy_.data(),
+                        std::min(taken_copy_.size(), shown - piece * taken_copy_.size())};
     }
     parts[pieces] = {window_.data(), window_.size()};
     msghdr message{};
@@ -472,7 +473,7 @@ bool DescriptorInput::take_looked(std::size_t from, std::size_t to) noexcept {
     if (from >= to) {
         return true;
     }
-    const std::size_t taken = take_into_check(to - from);
+    const std::size_t taken = take_into_copy(to - from);
     if (error_number() != 0) {
         return false;
     }
@@ -486,12 +487,12 @@ bool DescriptorInput::take_looked(std::size_t from, std::size_t to) noexcept {
 // Whether the taken bytes, now first in taken_copy_, are the count bytes
 // looked at from from on.
 bool DescriptorInput::taken_match_looked(std::size_t from, std::size_t taken,
-                                  std::size_t count) const noexcept {
+                                         std::size_t count) const noexcept {
     return taken == count && std::memcmp(taken_copy_.data(), window_.data() + from, count) == 0;
 }
 
 // As many of count bytes as the stream holds now, up to count.
-std::size_t DescriptorInput::take_into_check(std::size_t count) noexcept {
+std::size_t DescriptorInput::take_into_copy(std::size_t count) noexcept {
     std::size_t taken = 0;
     while (taken < count) {
         const ssize_t got = take_some(taken_copy_.data() + taken, count - taken);

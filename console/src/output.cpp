@@ -6,11 +6,13 @@ namespace console {
 
 void Output::write(std::string_view text) noexcept {
     for (const char character : text) {
-        const std::string_view piece = character == '\n' ? line_end_ : std::string_view{&character, 1};
+        const std::string_view piece =
+            character == '\n' ? line_end_ : std::string_view{&character, 1};
         if (piece.size() > held_.size() - held_count_) {
             flush();
         }
-        std::copy(piece.begin(), piece.end(), held_.begin() + static_cast<std::ptrdiff_t>(held_count_));
+        std::copy(piece.begin(), piece.end(),
+                  held_.begin() + static_cast<std::ptrdiff_t>(held_count_));
         held_count_ += piece.size();
     }
 }

@@ -102,8 +102,8 @@ class DescriptorInput : public Input {
     [[nodiscard]] std::span<const unsigned char> read_without_looking(int why) noexcept;
     [[nodiscard]] bool take_looked(std::size_t from, std::size_t to) noexcept;
     [[nodiscard]] bool taken_match_looked(std::size_t from, std::size_t taken,
-                                   std::size_t count) const noexcept;
-    [[nodiscard]] std::size_t take_into_check(std::size_t count) noexcept;
+                                          std::size_t count) const noexcept;
+    [[nodiscard]] std::size_t take_into_copy(std::size_t count) noexcept;
     [[nodiscard]] ssize_t take_some(unsigned char* into, std::size_t size) noexcept;
     [[nodiscard]] bool copy_from_own_pipe(unsigned char* into, std::size_t size) noexcept;
     [[nodiscard]] bool peek_offset_in_use() noexcept;
@@ -120,7 +120,7 @@ class DescriptorInput : public Input {
     const SystemCalls& calls_;
     std::span<unsigned char> storage_;
     std::span<unsigned char> window_;
-    std::span<unsigned char> taken_copy_;       // what a take took, to hold against what was looked at
+    std::span<unsigned char> taken_copy_;  // what a take took, to hold against what was looked at
     std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look
     std::size_t taken_count_ = 0;          // how many of them the stream has given up
     std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken

@@ -59,9 +59,9 @@ class HandleInput : public Input {
     const WindowsCalls& calls_;
     std::span<unsigned char> window_;
     std::span<unsigned char> peeked_;  // what a pipe holds before a take, against what was shown
-    std::size_t looked_count_ = 0;    // what the last look found: read from a file, or in a pipe
-    std::size_t shown_count_ = 0;     // of that, what was shown: up to a Ctrl-Z
-    bool at_ctrl_z_ = false;          // the last look found a Ctrl-Z, where the input ends
+    std::size_t looked_count_ = 0;     // what the last look found: read from a file, or in a pipe
+    std::size_t shown_count_ = 0;      // of that, what was shown: up to a Ctrl-Z
+    bool at_ctrl_z_ = false;           // the last look found a Ctrl-Z, where the input ends
 };
 
 }  // namespace console
