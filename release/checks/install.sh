@@ -28,7 +28,8 @@ DESTDIR="$stage" cmake --install build/release --prefix /usr
 # The README's uninstall takes away what the manifest lists: every file and
 # link that the install put in place.
 put_in_place=$(cd "$stage" && find . \( -type f -o -type l \) | sed 's|^\.||' | sort)
-[ "$put_in_place" = "$(sort build/release/install_manifest.txt)" ] ||
+listed=$(sort build/release/install_manifest.txt)
+[ "$put_in_place" = "$listed" ] ||
     fail "install_manifest.txt does not list what the install put in place: $put_in_place"
 grep -Fq 'xargs rm -- < build/release/install_manifest.txt' README.md || fail "the README's uninstall has changed"
 
@@ -47,7 +48,8 @@ done
 
 man1="$stage/usr/share/man/man1"
 # One page for both programs, the second name a link to it.
-[ "$(readlink "$man1/rankscan.1.gz")" = ranksort.1.gz ] || fail "rankscan.1.gz is not a link to ranksort.1.gz"
+link=$(readlink "$man1/rankscan.1.gz") || fail "rankscan.1.gz is not a link"
+[ "$link" = ranksort.1.gz ] || fail "rankscan.1.gz links to $link, not ranksort.1.gz"
 page="$stage/ranksort.1"
 gzip -dc "$man1/ranksort.1.gz" >"$page"
 lint=$(mandoc -T lint "$page" 2>&1) || fail "mandoc lint: $lint"
@@ -69,6 +71,8 @@ done
 
 # Every example Report on the page is the one the program writes, run as
 # the page shows it, and each program has one.
+examples=$(grep -E "^\\$ echo [-0-9 ]+ \| (ranksort|rankscan)\$" <<<"$rendered") ||
+    fail "the manual page has no example with echo"
 shown_programs=""
 while IFS= read -r example; do
     command=${example#\$ }
@@ -77,7 +81,7 @@ while IFS= read -r example; do
     report=$(cd "$stage" && PATH="$stage/usr/bin:$PATH" bash -c "$command")
     [ "$shown" = "$report" ] || fail "the page shows \"$example\" writing \"$shown\", not \"$report\""
     shown_programs+=" $program"
-done < <(grep -E "^\\$ echo [-0-9 ]+ \| (ranksort|rankscan)\$" <<<"$rendered")
+done <<<"$examples"
 for program in ranksort rankscan; do
     grep -qw "$program" <<<"$shown_programs" || fail "the manual page has no example with echo for $program"
 done
