@@ -60,30 +60,9 @@ class TestHandleInput : private HandleStorage, public HandleInput {
     return model;
 }
 
-// A file for the kinds that a file is read as: itself, and a device, whose
-// input is read as it comes; a pipe for the others.
-[[nodiscard]] WindowsHolder holder_of(HandleKind kind) {
-    return kind == HandleKind::file || kind == HandleKind::other ? WindowsHolder::file
-                                                                 : WindowsHolder::anonymous_pipe;
-}
-
-[[nodiscard]] const char* name_of(HandleKind kind) {
-    switch (kind) {
-        case HandleKind::file:
-            return "file";
-        case HandleKind::pipe:
-            return "pipe";
-        case HandleKind::byte_by_byte:
-            return "pipe, byte by byte";
-        case HandleKind::other:
-            break;
-    }
-    return "other";
-}
-
 void expect_reads_as_the_model(std::string_view text, HandleKind kind) {
     const Reads model = model_of(text);
-    WindowsSource source{holder_of(kind), std::string{text}};
+    WindowsSource source{tested(kind).holder, std::string{text}};
     TestHandleInput input{source.handle(), kind};
     const Reads ours = read_with(input, true);
     EXPECT_EQ(ours.results, model.results);
@@ -112,11 +91,9 @@ TEST(HandleInput, ReadsTheTableAndLeavesTheRestOnEveryKindOfHandle) {
     std::transform(reader_cases().begin(), reader_cases().end(), std::back_inserter(texts),
                    [](const ReaderCase& reader_case) { return std::string{reader_case.input}; });
     for (const std::string& text : texts) {
-        for (const HandleKind kind :
-             {HandleKind::file, HandleKind::pipe, HandleKind::byte_by_byte, HandleKind::other}) {
-            SCOPED_TRACE(testing::Message()
-                         << '"' << text.substr(0, 40) << "\", " << name_of(kind));
-            expect_reads_as_the_model(text, kind);
+        for (const TestedHandleKind& tested : tested_handle_kinds) {
+            SCOPED_TRACE(testing::Message() << '"' << text.substr(0, 40) << "\", " << tested.name);
+            expect_reads_as_the_model(text, tested.kind);
         }
     }
 }
@@ -189,7 +166,7 @@ TEST(HandleInput, FailureEndsTheInputWhereTheBytesShownEnd) {
                  ++short_calls) {
                 SCOPED_TRACE(testing::Message() << name_of(kind) << ", failure after "
                                                 << short_calls << " short calls");
-                WindowsSource source{holder_of(kind), std::string{text}};
+                WindowsSource source{tested(kind).holder, std::string{text}};
                 const ScriptedFailure failure{kind, short_calls};
                 TestHandleInput input{source.handle(), kind, faulty_calls()};
                 check_failure_ends_the_input(input, false, text, failure, text, log);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -78,6 +80,16 @@ void set_pipe_mode(HANDLE handle, DWORD mode) {
 }
 
 }  // namespace
+
+const TestedHandleKind& tested(console::HandleKind kind) noexcept {
+    for (const TestedHandleKind& row : tested_handle_kinds) {
+        if (row.kind == kind) {
+            return row;
+        }
+    }
+    static_cast<void>(std::fputs("a kind of handle input that no test reads through\n", stderr));
+    std::abort();
+}
 
 OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
     if (this != &other) {

@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/handle_input.hpp"
 
 // A handle, closed when it goes.
 class OwnedHandle {
@@ -44,6 +47,30 @@ enum class WindowsHolder {
 };
 
 [[nodiscard]] const char* name_of(WindowsHolder holder) noexcept;
+
+// Each kind of handle input that the tests read through, listed once, with
+// what holds its bytes: a file for a file and for a device, whose input is
+// read as it comes; a pipe for the others.
+struct TestedHandleKind {
+    console::HandleKind kind;
+    const char* name;
+    WindowsHolder holder;
+};
+
+inline constexpr std::array tested_handle_kinds{
+    TestedHandleKind{console::HandleKind::file, "file", WindowsHolder::file},
+    TestedHandleKind{console::HandleKind::pipe, "pipe", WindowsHolder::anonymous_pipe},
+    TestedHandleKind{console::HandleKind::byte_by_byte, "pipe, byte by byte",
+                     WindowsHolder::anonymous_pipe},
+    TestedHandleKind{console::HandleKind::other, "other", WindowsHolder::file},
+};
+
+// The row of a kind that the table lists; any other ends the test program.
+[[nodiscard]] const TestedHandleKind& tested(console::HandleKind kind) noexcept;
+
+[[nodiscard]] inline const char* name_of(console::HandleKind kind) noexcept {
+    return tested(kind).name;
+}
 
 // The bytes behind one inheritable handle that the programs read in turn. A
 // pipe is written by a thread of this process, which closes its end after
