@@ -37,14 +37,14 @@ constexpr int read_limit = 64;
 // The tested kinds whose bytes are one stream, so that where the reads
 // stand is a place in the text: a packet is taken whole.
 constexpr auto kinds = [] {
-    constexpr auto stream_count = static_cast<std::size_t>(
-        std::count_if(tested_kinds.begin(), tested_kinds.end(),
-                      [](const TestedKind& tested) { return !tested.packets; }));
+    constexpr auto stream_count =
+        static_cast<std::size_t>(std::count_if(tested_kinds.begin(), tested_kinds.end(),
+                                               [](const TestedKind& row) { return !row.packets; }));
     std::array<InputKind, stream_count> streams{};
     std::size_t next = 0;
-    for (const TestedKind& tested : tested_kinds) {
-        if (!tested.packets) {
-            streams[next++] = tested.kind;
+    for (const TestedKind& row : tested_kinds) {
+        if (!row.packets) {
+            streams[next++] = row.kind;
         }
     }
     return streams;

@@ -45,10 +45,10 @@ void check_the_table(PrintedLog& log) {
         check_reads_from_a_stream(reader_case, log);
         check_what_the_reader_says_it_will_use(reader_case, log);
         for (const bool told_the_reads : {false, true}) {
-            for (const TestedKind& tested : tested_kinds) {
-                log.input = tested.name;
+            for (const TestedKind& row : tested_kinds) {
+                log.input = row.name;
                 log.told_the_reads = told_the_reads;
-                check_reads_from_a_descriptor(reader_case, tested.kind, told_the_reads, log);
+                check_reads_from_a_descriptor(reader_case, row.kind, told_the_reads, log);
             }
         }
         if (!scanf_reference::has_number_out_of_range(reader_case.input)) {

@@ -39,10 +39,10 @@ TEST_P(ReaderTable, SaysWhatItWillUseOfEachLook) {
 TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
     GoogleTestLog log;
     for (const bool told_the_reads : {false, true}) {
-        for (const TestedKind& tested : tested_kinds) {
+        for (const TestedKind& row : tested_kinds) {
             SCOPED_TRACE(testing::Message()
-                         << tested.name << (told_the_reads ? ", told the reads" : ""));
-            check_reads_from_a_descriptor(GetParam(), tested.kind, told_the_reads, log);
+                         << row.name << (told_the_reads ? ", told the reads" : ""));
+            check_reads_from_a_descriptor(GetParam(), row.kind, told_the_reads, log);
         }
     }
 }

@@ -91,9 +91,9 @@ TEST(HandleInput, ReadsTheTableAndLeavesTheRestOnEveryKindOfHandle) {
     std::transform(reader_cases().begin(), reader_cases().end(), std::back_inserter(texts),
                    [](const ReaderCase& reader_case) { return std::string{reader_case.input}; });
     for (const std::string& text : texts) {
-        for (const TestedHandleKind& tested : tested_handle_kinds) {
-            SCOPED_TRACE(testing::Message() << '"' << text.substr(0, 40) << "\", " << tested.name);
-            expect_reads_as_the_model(text, tested.kind);
+        for (const TestedHandleKind& row : tested_handle_kinds) {
+            SCOPED_TRACE(testing::Message() << '"' << text.substr(0, 40) << "\", " << row.name);
+            expect_reads_as_the_model(text, row.kind);
         }
     }
 }

@@ -100,12 +100,13 @@ const char* name_of(Holder holder) noexcept {
 }
 
 const TestedKind& tested(console::InputKind kind) noexcept {
-    for (const TestedKind& row : tested_kinds) {
-        if (row.kind == kind) {
-            return row;
-        }
+    const auto* const row =
+        std::find_if(tested_kinds.begin(), tested_kinds.end(),
+                     [kind](const TestedKind& each) { return each.kind == kind; });
+    if (row == tested_kinds.end()) {
+        cannot_make("a kind of input that no test reads through");
     }
-    cannot_make("a kind of input that no test reads through");
+    return *row;
 }
 
 DescriptorSource::DescriptorSource(Holder holder, std::string_view bytes, Writer writer) {

@@ -82,13 +82,15 @@ void set_pipe_mode(HANDLE handle, DWORD mode) {
 }  // namespace
 
 const TestedHandleKind& tested(console::HandleKind kind) noexcept {
-    for (const TestedHandleKind& row : tested_handle_kinds) {
-        if (row.kind == kind) {
-            return row;
-        }
+    const auto* const row =
+        std::find_if(tested_handle_kinds.begin(), tested_handle_kinds.end(),
+                     [kind](const TestedHandleKind& each) { return each.kind == kind; });
+    if (row == tested_handle_kinds.end()) {
+        static_cast<void>(
+            std::fputs("a kind of handle input that no test reads through\n", stderr));
+        std::abort();
     }
-    static_cast<void>(std::fputs("a kind of handle input that no test reads through\n", stderr));
-    std::abort();
+    return *row;
 }
 
 OwnedHandle& OwnedHandle::operator=(OwnedHandle&& other) noexcept {
