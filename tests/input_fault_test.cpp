@@ -356,35 +356,6 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
     }
 }
 
-// A pipe or a stream socket whose writer is still there, ends kept apart.
-struct OpenStream {
-    explicit OpenStream(InputKind kind) {
-        const bool made =
-            kind == InputKind::pipe
-                ? ::pipe2(ends.data(), O_CLOEXEC) == 0
-                : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) == 0;
-        if (!made) {
-            cannot_make("cannot make a pipe or a socket pair");
-        }
-    }
-    OpenStream(const OpenStream&) = delete;
-    OpenStream& operator=(const OpenStream&) = delete;
-    OpenStream(OpenStream&&) = delete;
-    OpenStream& operator=(OpenStream&&) = delete;
-    ~OpenStream() {
-        for (const int end : ends) {
-            if (end >= 0) {
-                static_cast<void>(::close(end));
-            }
-        }
-    }
-
-    // The write end, handed on to whoever closes it.
-    [[nodiscard]] int hand_on_writer() { return std::exchange(ends[1], -1); }
-
-    std::array<int, 2> ends{-1, -1};
-};
-
 // Another reader empties the stream between the look and the take while
 // its writer is still there, and the writer writes more later: the take
 // finds the stream empty at once, without waiting for the writer, and the
@@ -393,14 +364,14 @@ struct OpenStream {
 TEST(InputFaults, AnotherReaderEmptyingAStreamStillWrittenLosesNothing) {
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
         SCOPED_TRACE(name_of(kind));
-        OpenStream stream{kind};
-        write_all(stream.ends[1], "31 32 33 ");
-        TestInput input{stream.ends[0], kind, faulty_calls()};
-        start_faults(kind, stream.ends[0], {});
+        ConnectedEnds stream{tested(kind).holder};
+        write_all(stream.write_end(), "31 32 33 ");
+        TestInput input{stream.read_end(), kind, faulty_calls()};
+        start_faults(kind, stream.read_end(), {});
         another_reader_with_writer(1, all_it_holds, stream.hand_on_writer(), ten_and_more);
         Reads ours = read_with(input, Reader::told_the_reads);
         writer_finishes();
-        ours.rest = read_to_end(stream.ends[0]);
+        ours.rest = read_to_end(stream.read_end());
         const Reads model = model_reads(ten_and_more);
         expect_same_reads(ours, model);
         EXPECT_EQ(ours.rest, model.rest);
@@ -416,14 +387,15 @@ void ignore_signal(int /*signal*/) {}
 // than wait for bytes that the reads may not need. A take that waited
 // would wait for good here; an alarm ends its wait.
 TEST(InputFaults, TakeFromAnEmptiedPipeNeverWaits) {
-    const OpenStream stream{InputKind::pipe};
-    const OpenStream own_pipe{InputKind::pipe};
+    const ConnectedEnds stream{Holder::pipe};
+    const ConnectedEnds own_pipe{Holder::pipe};
     struct sigaction on_alarm {};
     on_alarm.sa_handler = ignore_signal;  // no SA_RESTART: the wait ends with EINTR
     struct sigaction before {};
     ASSERT_EQ(::sigaction(SIGALRM, &on_alarm, &before), 0);
     ::alarm(10);
-    const ssize_t taken = console::system_calls().splice(stream.ends[0], own_pipe.ends[1], 16);
+    const ssize_t taken =
+        console::system_calls().splice(stream.read_end(), own_pipe.write_end(), 16);
     const int why = errno;
     ::alarm(0);
     static_cast<void>(::sigaction(SIGALRM, &before, nullptr));

@@ -29,50 +29,25 @@ namespace {
 using console::InputKind;
 using console::Placement;
 
-// A socket pair of this type, closed with it.
-class SocketPair {
+// A socket pair of this type, closed with it, with room for large packets.
+class SocketPair : public ConnectedEnds {
   public:
-    explicit SocketPair(int type) {
-        if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends_.data()) != 0) {
-            cannot_make("cannot make a socket pair");
-        }
+    explicit SocketPair(int type) : ConnectedEnds{socket_pair(type)} {
         const int room = 1 << 20;
-        static_cast<void>(::setsockopt(ends_[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room));
-    }
-    SocketPair(const SocketPair&) = delete;
-    SocketPair& operator=(const SocketPair&) = delete;
-    SocketPair(SocketPair&&) = delete;
-    SocketPair& operator=(SocketPair&&) = delete;
-    ~SocketPair() {
-        for (const int end : ends_) {
-            if (end >= 0) {
-                static_cast<void>(::close(end));
-            }
-        }
-    }
-
-    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
-    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
-
-    void close_write_end() noexcept {
-        static_cast<void>(::close(ends_[1]));
-        ends_[1] = -1;
+        static_cast<void>(::setsockopt(write_end(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room));
     }
 
     void send(std::string_view packet) const {
-        ASSERT_EQ(::send(ends_[1], packet.data(), packet.size(), 0),
+        ASSERT_EQ(::send(write_end(), packet.data(), packet.size(), 0),
                   static_cast<ssize_t>(packet.size()));
     }
 
     // The next packet, or "" where none is there.
     [[nodiscard]] std::string next_packet() const {
         std::array<char, 64> packet{};
-        const ssize_t count = ::recv(ends_[0], packet.data(), packet.size(), MSG_DONTWAIT);
+        const ssize_t count = ::recv(read_end(), packet.data(), packet.size(), MSG_DONTWAIT);
         return {packet.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))};
     }
-
-  private:
-    std::array<int, 2> ends_{-1, -1};
 };
 
 [[nodiscard]] bool same_placement(const Placement& ours, const Placement& expected) {

@@ -471,45 +471,26 @@ TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
     static_cast<void>(::close(ends[0]));
 }
 
-void require(bool made, const char* what) {
-    if (!made) {
-        cannot_make(what);
-    }
-}
-
 // A stream socket pair whose reading end has SO_PEEK_OFF set, which makes
 // each peek begin where the last one ended, and a take move it back.
-class PeekOffsetSocket {
+class PeekOffsetSocket : public ConnectedEnds {
   public:
     static constexpr int offset = 3;
 
-    PeekOffsetSocket() {
-        require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_.data()) == 0,
-                "cannot make a socket pair");
-        if (::setsockopt(ends_[0], SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
+    PeekOffsetSocket() : ConnectedEnds{socket_pair(SOCK_STREAM)} {
+        if (::setsockopt(read_end(), SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
             why_not_ = std::strerror(errno);
-        }
-    }
-    PeekOffsetSocket(const PeekOffsetSocket&) = delete;
-    PeekOffsetSocket& operator=(const PeekOffsetSocket&) = delete;
-    PeekOffsetSocket(PeekOffsetSocket&&) = delete;
-    PeekOffsetSocket& operator=(PeekOffsetSocket&&) = delete;
-    ~PeekOffsetSocket() {
-        for (const int end : ends_) {
-            static_cast<void>(::close(end));
         }
     }
 
     // Why the option cannot be set here, as where an emulator does not pass
     // it on; empty where it is set.
     [[nodiscard]] const std::string& why_not() const noexcept { return why_not_; }
-    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
-    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
 
     [[nodiscard]] int peek_offset() const {
         int found = -1;
         socklen_t size = sizeof found;
-        require(::getsockopt(ends_[0], SOL_SOCKET, SO_PEEK_OFF, &found, &size) == 0,
+        require(::getsockopt(read_end(), SOL_SOCKET, SO_PEEK_OFF, &found, &size) == 0,
                 "cannot read SO_PEEK_OFF");
         return found;
     }
@@ -517,12 +498,11 @@ class PeekOffsetSocket {
     // What the socket holds, untaken.
     [[nodiscard]] int held() const {
         int count = 0;
-        require(::ioctl(ends_[0], FIONREAD, &count) == 0, "cannot ask what a socket holds");
+        require(::ioctl(read_end(), FIONREAD, &count) == 0, "cannot ask what a socket holds");
         return count;
     }
 
   private:
-    std::array<int, 2> ends_{-1, -1};
     std::string why_not_;
 };
 

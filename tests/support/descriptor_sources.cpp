@@ -11,16 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "test_streams.hpp"
 
 namespace {
-
-void require(bool made, const char* what) {
-    if (!made) {
-        cannot_make(what);
-    }
-}
 
 // A FIFO opened at both ends, the read end first without waiting for a
 // writer, then made blocking again.
@@ -39,18 +34,15 @@ void require(bool made, const char* what) {
     return {reading, writing};
 }
 
-// Both ends of a pipe, a FIFO or a stream socket pair.
-[[nodiscard]] std::array<int, 2> connected_ends(Holder holder) {
+}  // namespace
+
+std::array<int, 2> connected_ends(Holder holder) {
     std::array<int, 2> ends{-1, -1};
     switch (holder) {
         case Holder::stream_socket:
+            return socket_pair(SOCK_STREAM);
         case Holder::packet_socket:
-            require(::socketpair(AF_UNIX,
-                                 (holder == Holder::stream_socket ? SOCK_STREAM : SOCK_SEQPACKET) |
-                                     SOCK_CLOEXEC,
-                                 0, ends.data()) == 0,
-                    "cannot make a socket pair");
-            return ends;
+            return socket_pair(SOCK_SEQPACKET);
         case Holder::fifo:
             return fifo_ends();
         case Holder::pipe:
@@ -60,6 +52,27 @@ void require(bool made, const char* what) {
     require(::pipe2(ends.data(), O_CLOEXEC) == 0, "cannot make a pipe");
     return ends;
 }
+
+std::array<int, 2> socket_pair(int type) {
+    std::array<int, 2> ends{-1, -1};
+    require(::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends.data()) == 0,
+            "cannot make a socket pair");
+    return ends;
+}
+
+ConnectedEnds::~ConnectedEnds() {
+    for (const int end : ends_) {
+        if (end >= 0) {
+            static_cast<void>(::close(end));
+        }
+    }
+}
+
+void ConnectedEnds::close_write_end() noexcept {
+    static_cast<void>(::close(std::exchange(ends_[1], -1)));
+}
+
+namespace {
 
 // Writes the bytes into a pipe or socket from here, with room for them. The
 // end does not block: bytes that do not fit end the test program instead

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "console/descriptor_input.hpp"
 
@@ -78,6 +79,37 @@ class DescriptorSource {
   private:
     int read_end_ = -1;
     pid_t writer_ = 0;
+};
+
+// Both ends of a new pipe, FIFO or socket pair of what holds the bytes; a
+// file has none, and gets a pipe's.
+[[nodiscard]] std::array<int, 2> connected_ends(Holder holder);
+
+// Both ends of a new Unix socket pair of this type (SOCK_STREAM,
+// SOCK_DGRAM, SOCK_SEQPACKET).
+[[nodiscard]] std::array<int, 2> socket_pair(int type);
+
+// Both ends of a stream, closed with it; the first end reads.
+class ConnectedEnds {
+  public:
+    explicit ConnectedEnds(std::array<int, 2> ends) noexcept : ends_{ends} {}
+    explicit ConnectedEnds(Holder holder) : ConnectedEnds{connected_ends(holder)} {}
+    ConnectedEnds(const ConnectedEnds&) = delete;
+    ConnectedEnds& operator=(const ConnectedEnds&) = delete;
+    ConnectedEnds(ConnectedEnds&&) = delete;
+    ConnectedEnds& operator=(ConnectedEnds&&) = delete;
+    ~ConnectedEnds();
+
+    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
+    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
+
+    void close_write_end() noexcept;
+
+    // The write end, handed on to whoever closes it.
+    [[nodiscard]] int hand_on_writer() noexcept { return std::exchange(ends_[1], -1); }
+
+  private:
+    std::array<int, 2> ends_;
 };
 
 // Writes all the bytes, or ends the test program.

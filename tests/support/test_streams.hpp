@@ -15,6 +15,13 @@
     std::exit(2);
 }
 
+// Goes on where what a check needs was made, or else ends the test program.
+inline void require(bool made, const char* what) {
+    if (!made) {
+        cannot_make(what);
+    }
+}
+
 // A read-only stream over the bytes, NULs included, which it holds in a
 // temporary file; they must outlive it.
 class MemoryStream {
