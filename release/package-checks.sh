@@ -61,7 +61,7 @@ check_hardening() {
 }
 
 # check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
-# holds both programs built for it, the manual pages and the documents,
+# holds both programs built for it, the manual page under both names and the documents,
 # depends on nothing, and lintian finds nothing, pedantic tags included.
 check_deb() {
     local deb=$1 architecture=$2

@@ -5,7 +5,7 @@
 # static PIE amd64 programs of musl with none of the C++ runtime in them,
 # carry the hardening that musl allows (and lack the RELRO protection that
 # it does not give), and write the Report; and that the .tar.gz holds them,
-# the licence, the documents and the manual pages.
+# the licence, the documents and the manual page under both names.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source release/lib.sh
