@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -36,22 +34,20 @@ enum class Blocking : bool { no, yes };
 // The Report written through the faults into a pipe, and what the pipe's
 // reader got.
 [[nodiscard]] Written write_report(std::vector<Fault> faults, Blocking blocking = Blocking::no) {
-    std::array<int, 2> ends{-1, -1};
-    EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+    ConnectedEnds pipe{Holder::pipe};
     if (blocking == Blocking::no) {
-        EXPECT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+        EXPECT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
     }
-    start_output_faults(ends[1], std::move(faults));
+    start_output_faults(pipe.write_end(), std::move(faults));
     Written written;
     {
-        console::DescriptorOutput output{ends[1], faulty_calls()};
+        console::DescriptorOutput output{pipe.hand_on_writer(), faulty_calls()};
         console::ReportWriter writer{output};
         writer.write_lines(2147483647, -2147483647 - 1, 0);
         writer.close();
         written.error_number = writer.error_number();
     }
-    written.bytes = read_to_end(ends[0]);
-    static_cast<void>(::close(ends[0]));
+    written.bytes = read_to_end(pipe.read_end());
     return written;
 }
 
@@ -113,21 +109,19 @@ TEST(OutputFaults, FailureIsKept) {
 // fits is handed over first, and a text longer than what is held back goes
 // through in pieces, in order.
 TEST(OutputFaults, LongTextsGoInOrder) {
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
-    start_output_faults(ends[1], {});
+    ConnectedEnds pipe{Holder::pipe};
+    start_output_faults(pipe.write_end(), {});
     const std::string held(30, 'a');
     const std::string longer(console::Output::held_size + 36, 'b');
     {
-        console::DescriptorOutput output{ends[1], faulty_calls()};
+        console::DescriptorOutput output{pipe.hand_on_writer(), faulty_calls()};
         for (const std::string& text : {held, held, held, longer}) {
             output.write(text);
         }
         output.close();
         EXPECT_EQ(output.error_number(), 0);
     }
-    EXPECT_EQ(read_to_end(ends[0]), held + held + held + longer);
-    static_cast<void>(::close(ends[0]));
+    EXPECT_EQ(read_to_end(pipe.read_end()), held + held + held + longer);
 }
 
 }  // namespace

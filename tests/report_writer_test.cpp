@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "console/report_writer.hpp"
@@ -11,17 +12,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include <array>
-
 #include "console/handle_output.hpp"
 #include "windows_handles.hpp"
 #else
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-
 #include "console/descriptor_output.hpp"
+#include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #endif
 
@@ -48,29 +43,23 @@ constexpr const char* line_end = "\r\n";
         writer.close();
         written.error_number = writer.error_number();
     }
-    std::array<char, 64> bytes{};
-    DWORD count = 0;
-    while (ReadFile(read_end, bytes.data(), bytes.size(), &count, nullptr) != FALSE && count != 0) {
-        written.bytes.append(bytes.data(), count);
-    }
+    written.bytes = read_to_end(read_end);
     return written;
 }
 #else
 constexpr const char* line_end = "\n";
 
 [[nodiscard]] Written report_of(console::Value first, console::Value second, console::Value third) {
-    std::array<int, 2> ends{-1, -1};
-    EXPECT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+    ConnectedEnds pipe{Holder::pipe};
     Written written;
     {
-        console::DescriptorOutput output{ends[1]};
+        console::DescriptorOutput output{pipe.hand_on_writer()};
         console::ReportWriter writer{output};
         writer.write_lines(first, second, third);
         writer.close();
         written.error_number = writer.error_number();
     }
-    written.bytes = read_to_end(ends[0]);
-    static_cast<void>(::close(ends[0]));
+    written.bytes = read_to_end(pipe.read_end());
     return written;
 }
 #endif

@@ -68,8 +68,9 @@ void set_pipe_mode(HANDLE handle, DWORD mode) {
     return file;
 }
 
-// Reads until the end, as the next reader would.
-[[nodiscard]] std::string read_to_end(HANDLE handle) {
+}  // namespace
+
+std::string read_to_end(HANDLE handle) {
     std::string text;
     std::array<char, 4096> chunk{};
     DWORD count = 0;
@@ -78,8 +79,6 @@ void set_pipe_mode(HANDLE handle, DWORD mode) {
     }
     return text;
 }
-
-}  // namespace
 
 const TestedHandleKind& tested(console::HandleKind kind) noexcept {
     const auto* const row =

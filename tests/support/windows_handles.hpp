@@ -101,6 +101,9 @@ class WindowsSource {
     OwnedHandle writer_;
 };
 
+// Reads until the end, as the next reader would.
+[[nodiscard]] std::string read_to_end(HANDLE handle);
+
 // A file of the test's that holds the bytes, deleted when it goes.
 class TemporaryFile {
   public:
