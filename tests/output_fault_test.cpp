@@ -16,6 +16,7 @@
 
 #include "console/descriptor_output.hpp"
 #include "console/report_writer.hpp"
+#include "console/value.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
@@ -33,7 +34,14 @@ enum class Blocking : bool { no, yes };
 
 // The Report written through the faults into a pipe, and what the pipe's
 // reader got.
-[[nodiscard]] Written write_report(std::vector<Fault> faults, Blocking blocking = Blocking::no) {
+struct Lines {
+    console::Value first = 2147483647;
+    console::Value second = -2147483647 - 1;
+    console::Value third = 0;
+};
+
+[[nodiscard]] Written write_report(std::vector<Fault> faults, Blocking blocking = Blocking::no,
+                                   Lines lines = {}) {
     ConnectedEnds pipe{Holder::pipe};
     if (blocking == Blocking::no) {
         EXPECT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
@@ -43,7 +51,7 @@ enum class Blocking : bool { no, yes };
     {
         console::DescriptorOutput output{pipe.hand_on_writer(), faulty_calls()};
         console::ReportWriter writer{output};
-        writer.write_lines(2147483647, -2147483647 - 1, 0);
+        writer.write_lines(lines.first, lines.second, lines.third);
         writer.close();
         written.error_number = writer.error_number();
     }
@@ -51,11 +59,21 @@ enum class Blocking : bool { no, yes };
     return written;
 }
 
+// The longest Report too, three lowest Values in 36 bytes.
 TEST(OutputFaults, TheReportGoesInOneWrite) {
-    const Written written = write_report({});
-    EXPECT_EQ(written.bytes, report);
-    EXPECT_EQ(written.error_number, 0);
-    EXPECT_EQ(writes_made(), 1);
+    constexpr console::Value lowest = console::lowest_value;
+    constexpr std::string_view longest = "-2147483648\n-2147483648\n-2147483648\n";
+    struct Row {
+        Lines lines;
+        std::string_view bytes;
+    };
+    for (const Row& row : {Row{{}, report}, Row{{lowest, lowest, lowest}, longest}}) {
+        SCOPED_TRACE(row.bytes);
+        const Written written = write_report({}, Blocking::no, row.lines);
+        EXPECT_EQ(written.bytes, row.bytes);
+        EXPECT_EQ(written.error_number, 0);
+        EXPECT_EQ(writes_made(), 1);
+    }
 }
 
 TEST(OutputFaults, ShortWritesInterruptionsAndWaitsChangeNothing) {

@@ -110,6 +110,19 @@ TEST_P(EachProgram, FailingStreamIsToldInOneLine) {
     }
 }
 
+// The one place that holds the error line's words, as the manual page gives
+// them, against what the programs write; every other test takes the line
+// from the programs' own code.
+TEST_P(EachProgram, ErrorLineIsTheDocumentedOne) {
+    const std::string name = program().name;
+    const Outcome failed_read =
+        run(command(program()), "", {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY)});
+    EXPECT_EQ(failed_read.error, name + ": read error: " + std::strerror(EISDIR) + "\n");
+    const Outcome failed_write =
+        run(command(program()), "1 2 3", {.output = Stream::opened("/dev/full", O_WRONLY)});
+    EXPECT_EQ(failed_write.error, name + ": write error: " + std::strerror(ENOSPC) + "\n");
+}
+
 // Network and FUSE file systems may report a failed store only at the close,
 // which the program must make itself to see it.
 TEST_P(EachProgram, FailureThatOnlyTheCloseReportsIsAWriteError) {

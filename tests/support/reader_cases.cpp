@@ -36,6 +36,8 @@ std::span<const ReaderCase> reader_cases() {
     static std::array<char, 66> letter_ending_a_block_text{};
     static std::array<char, 72> letter_inside_blanks_text{};
     static std::array<char, 71> letter_inside_digits_text{};
+    static std::array<char, 149> digits_past_two_blocks_text{};
+    static std::array<char, 133> blanks_of_two_blocks_text{};
     static const std::string_view long_positive =
         built_text(long_positive_text, "", 100000, '9', " 3");
     static const std::string_view long_negative =
@@ -61,6 +63,12 @@ std::span<const ReaderCase> reader_cases() {
     static constexpr std::string_view after_digits = "x7777777777777777777777777777777777777777";
     static const std::string_view letter_inside_digits =
         built_text(letter_inside_digits_text, "", 30, '7', after_digits);
+    // Runs longer than two blocks, the first of them scanned a byte at a
+    // time and the rest a block at a time, and a byte past the last block.
+    static const std::string_view digits_past_two_blocks =
+        built_text(digits_past_two_blocks_text, "", 139, '1', " 2 3 4 5");
+    static const std::string_view blanks_of_two_blocks =
+        built_text(blanks_of_two_blocks_text, "", 128, ' ', "x 1 2");
     static const auto cases = std::to_array<ReaderCase>({
         {"every_white_space",
          " \t\n\v\f\r7 \r\n8",
@@ -143,6 +151,15 @@ std::span<const ReaderCase> reader_cases() {
         {"a_letter_inside_a_block_of_digits",
          letter_inside_digits,
          {{stored, 2147483647, after_digits}, {blocked, 0, after_digits}}},
+        {"digits_past_two_blocks",
+         digits_past_two_blocks,
+         {{stored, 2147483647, " 2 3 4 5"},
+          {stored, 2, " 3 4 5"},
+          {stored, 3, " 4 5"},
+          {stored, 4, " 5"},
+          {stored, 5, ""},
+          {ended, 0, ""}}},
+        {"blanks_of_two_blocks_then_a_letter", blanks_of_two_blocks, {{blocked, 0, "x 1 2"}}},
         {"empty", "", {{ended, 0, ""}, {ended, 0, ""}}},
         {"white_space_only", " \n\t ", {{ended, 0, ""}, {ended, 0, ""}}},
         {"minus_at_the_end", "4 -", {{stored, 4, " -"}, {ended, 0, ""}, {ended, 0, ""}}},
