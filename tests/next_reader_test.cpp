@@ -471,13 +471,17 @@ TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
     static_cast<void>(::close(ends[0]));
 }
 
-// A stream socket pair whose reading end has SO_PEEK_OFF set, which makes
-// each peek begin where the last one ended, and a take move it back.
+// A socket pair whose reading end has SO_PEEK_OFF set, which makes each
+// peek begin where the last one ended, and a take move it back. Its
+// writer has room for large packets.
 class PeekOffsetSocket : public ConnectedEnds {
   public:
-    static constexpr int offset = 3;
+    static constexpr int usual_offset = 3;
 
-    PeekOffsetSocket() : ConnectedEnds{socket_pair(SOCK_STREAM)} {
+    explicit PeekOffsetSocket(int type = SOCK_STREAM, int offset = usual_offset)
+        : ConnectedEnds{socket_pair(type)}, offset_{offset} {
+        const int room = 1 << 20;
+        static_cast<void>(::setsockopt(write_end(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room));
         if (::setsockopt(read_end(), SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) != 0) {
             why_not_ = std::strerror(errno);
         }
@@ -487,6 +491,9 @@ class PeekOffsetSocket : public ConnectedEnds {
     // it on; empty where it is set.
     [[nodiscard]] const std::string& why_not() const noexcept { return why_not_; }
 
+    // The offset as set.
+    [[nodiscard]] int offset() const noexcept { return offset_; }
+
     [[nodiscard]] int peek_offset() const {
         int found = -1;
         socklen_t size = sizeof found;
@@ -495,30 +502,45 @@ class PeekOffsetSocket : public ConnectedEnds {
         return found;
     }
 
-    // What the socket holds, untaken.
+    // What the socket holds, untaken: of a packet socket, the next packet.
     [[nodiscard]] int held() const {
         int count = 0;
         require(::ioctl(read_end(), FIONREAD, &count) == 0, "cannot ask what a socket holds");
         return count;
     }
 
+    void send(std::string_view bytes) const {
+        require(::send(write_end(), bytes.data(), bytes.size(), 0) ==
+                    static_cast<ssize_t>(bytes.size()),
+                "cannot send to a socket");
+    }
+
   private:
+    int offset_;
     std::string why_not_;
 };
 
+[[nodiscard]] const char* name_of_socket(int type) {
+    return type == SOCK_STREAM ? "stream socket"
+                               : (type == SOCK_DGRAM ? "datagram socket" : "packet socket");
+}
+
 // The programs set the peek offset aside while they look, and leave it as
-// they found it.
+// they found it, 0 included, which a peek moves as any other.
 TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
-    PeekOffsetSocket socket;
-    if (!socket.why_not().empty()) {
-        GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+    for (const int offset : {PeekOffsetSocket::usual_offset, 0}) {
+        SCOPED_TRACE(offset);
+        PeekOffsetSocket socket{SOCK_STREAM, offset};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        write_all(socket.write_end(), numbers(1, 40, " "));
+        EXPECT_EQ(run_on(socket.read_end()), "10\n9\n8\n");
+        EXPECT_EQ(run_on(socket.read_end()), "20\n19\n18\n");
+        EXPECT_EQ(socket.peek_offset(), offset);
+        static_cast<void>(::shutdown(socket.write_end(), SHUT_WR));
+        EXPECT_EQ(read_to_end(socket.read_end()), numbers(20, 40, " ").substr(2));
     }
-    write_all(socket.write_end(), numbers(1, 40, " "));
-    EXPECT_EQ(run_on(socket.read_end()), "10\n9\n8\n");
-    EXPECT_EQ(run_on(socket.read_end()), "20\n19\n18\n");
-    EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
-    static_cast<void>(::shutdown(socket.write_end(), SHUT_WR));
-    EXPECT_EQ(read_to_end(socket.read_end()), numbers(20, 40, " ").substr(2));
 }
 
 // The peek offset is never set aside while the program waits for bytes:
@@ -546,26 +568,69 @@ TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
         const int status = wait_for(child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_LT(socket.held(), static_cast<int>(three.size())) << "the program took nothing";
-        EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
+        EXPECT_EQ(socket.peek_offset(), socket.offset());
     }
 }
 
 // The program leaves the peek offset as it found it before it writes: one
-// killed by SIGPIPE while writing leaves it so too.
+// killed by SIGPIPE while writing leaves it so too, on a stream socket and
+// after a packet that fits the window or one larger than it.
 TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
-    PeekOffsetSocket socket;
-    if (!socket.why_not().empty()) {
-        GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
-    }
-    write_all(socket.write_end(), "1 2 3 4 5 6 7 8 9 10 x");
-    Pipe output;
-    output.close_read_end();
-    const Outcome killed =
-        run(command(program()), "",
+    const std::string ten = "1 2 3 4 5 6 7 8 9 10 x";
+    struct Row {
+        int type;
+        std::string first;
+        int held;  // what the socket holds after the program
+    };
+    for (const Row& row :
+         {Row{SOCK_STREAM, ten, 2}, Row{SOCK_SEQPACKET, ten, 4}, Row{SOCK_DGRAM, ten, 4},
+          Row{SOCK_SEQPACKET, std::string(100000, ' ') + ten, 4},
+          Row{SOCK_DGRAM, std::string(100000, ' ') + ten, 4}}) {
+        SCOPED_TRACE(testing::Message()
+                     << name_of_socket(row.type) << ", " << row.first.size() << " bytes");
+        PeekOffsetSocket socket{row.type};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        socket.send(row.first);
+        if (row.type != SOCK_STREAM) {
+            socket.send("next");
+        }
+        Pipe output;
+        output.close_read_end();
+        const Outcome killed = run(
+            command(program()), "",
             {.input = Stream::from(socket.read_end()), .output = Stream::from(output.write_end())});
-    EXPECT_EQ(killed.signal(), SIGPIPE);
-    EXPECT_EQ(socket.peek_offset(), PeekOffsetSocket::offset);
-    EXPECT_EQ(socket.held(), 2);
+        EXPECT_EQ(killed.signal(), SIGPIPE);
+        EXPECT_EQ(socket.peek_offset(), socket.offset());
+        EXPECT_EQ(socket.held(), row.held);
+    }
+}
+
+// A receive timeout ends the wait where the peek offset is set, as where
+// it is not: in whole seconds too, and on a packet socket.
+TEST_P(NextReader, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
+    struct Row {
+        int type;
+        timeval timeout;
+    };
+    for (const Row& row : {Row{SOCK_SEQPACKET, {0, 200000}}, Row{SOCK_DGRAM, {0, 200000}},
+                           Row{SOCK_STREAM, {1, 0}}}) {
+        SCOPED_TRACE(name_of_socket(row.type));
+        PeekOffsetSocket socket{row.type};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &row.timeout,
+                               sizeof row.timeout),
+                  0);
+        const Outcome outcome =
+            run(command(program()), "", {.input = Stream::from(socket.read_end())});
+        EXPECT_EQ(outcome.output, program().report_of_nothing);
+        EXPECT_EQ(outcome.error, read_error_line(program(), EAGAIN));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(socket.peek_offset(), socket.offset());
+    }
 }
 
 // What is none of the kinds that can leave the rest is read a byte at a
@@ -795,16 +860,35 @@ TEST_P(NextReader, DeviceOfLargeSectorsOpenedForDirectInputLeavesTheRest) {
 }
 
 // Another process may set O_NONBLOCK on the open file that the program
-// shares; the program waits as on a blocking stream.
+// shares; the program waits as on a blocking stream: a pipe, and a packet
+// socket, whose peek offset may be set.
 TEST_P(NextReader, NonBlockingInputFilledLateIsWaitedFor) {
-    Pipe input;
-    ASSERT_EQ(::fcntl(input.read_end(), F_SETFL, O_NONBLOCK), 0);
-    const pid_t late_writer =
-        feed_from_a_child(::dup(input.write_end()), "5 -2 17 8 8 0 3 99 -40 1\n", 300ms);
-    input.close_write_end();
-    const std::string report = run_on(input.read_end());
-    EXPECT_EQ(wait_for(late_writer), 0);
-    EXPECT_EQ(report, "99\n17\n8\n");
+    struct Row {
+        const char* name;
+        std::optional<int> peek_offset;  // empty: a pipe
+    };
+    for (const Row& row : {Row{"pipe", {}}, Row{"packet socket", -1},
+                           Row{"packet socket, peek offset set", PeekOffsetSocket::usual_offset}}) {
+        SCOPED_TRACE(row.name);
+        std::optional<ConnectedEnds> pipe;
+        std::optional<PeekOffsetSocket> socket;
+        if (row.peek_offset) {
+            socket.emplace(SOCK_SEQPACKET, *row.peek_offset);
+            if (!socket->why_not().empty()) {
+                continue;  // as where an emulator does not pass the option on
+            }
+        } else {
+            pipe.emplace(Holder::pipe);
+        }
+        ConnectedEnds& input = row.peek_offset ? *socket : *pipe;
+        ASSERT_EQ(::fcntl(input.read_end(), F_SETFL, O_NONBLOCK), 0);
+        const pid_t late_writer =
+            feed_from_a_child(::dup(input.write_end()), "5 -2 17 8 8 0 3 99 -40 1\n", 300ms);
+        input.close_write_end();
+        const std::string report = run_on(input.read_end());
+        EXPECT_EQ(wait_for(late_writer), 0);
+        EXPECT_EQ(report, "99\n17\n8\n");
+    }
 }
 
 TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
