@@ -42,6 +42,13 @@ class SocketPair : public ConnectedEnds {
                   static_cast<ssize_t>(packet.size()));
     }
 
+    // Sets SO_PEEK_OFF, unless offset is -1, its default; false where the
+    // option cannot be set here, as where an emulator does not pass it on.
+    [[nodiscard]] bool set_peek_offset(int offset) const {
+        return offset == -1 ||
+               ::setsockopt(read_end(), SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) == 0;
+    }
+
     // The next packet, or "" where none is there.
     [[nodiscard]] std::string next_packet() const {
         std::array<char, 64> packet{};
@@ -49,6 +56,17 @@ class SocketPair : public ConnectedEnds {
         return {packet.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))};
     }
 };
+
+[[nodiscard]] int peek_offset_of(int descriptor) {
+    int offset = -1;
+    socklen_t size = sizeof offset;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) == 0 ? offset : -2;
+}
+
+// Peek offsets that a socket may have: none, the default; 0, which a peek
+// moves as any other; and one further on.
+constexpr int found_peek_offset = 3;
+constexpr std::array peek_offsets{-1, 0, found_peek_offset};
 
 [[nodiscard]] bool same_placement(const Placement& ours, const Placement& expected) {
     return ours.kind == expected.kind && ours.unknown_because == expected.unknown_because;
@@ -150,26 +168,34 @@ TEST(InputPlacement, PacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
 
 // Packets larger than the window, of two windows and more, are read whole,
 // a number across windows included, and the next packet is left: each
-// ends in a character that stops the reads.
+// ends in a character that stops the reads. The peek offset, whatever it
+// is, is as found once the input has left the rest.
 TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
     constexpr std::size_t window = console::DescriptorInput::window_size;
     for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
         for (const std::string& packet :
              {padded(window + 1, "1 2 3x"), padded(2 * window + 7, "-4 5 6x"),
               std::string(window - 2, ' ') + "12" + std::string(window, '3') + " 7 x",
-              padded(3 * window, "8 9 x")}) {
-            SCOPED_TRACE(testing::Message() << (type == SOCK_DGRAM ? "datagram" : "packet")
-                                            << " of " << packet.size() << " bytes");
-            const SocketPair packets{type};
-            packets.send(packet);
-            packets.send("next");
-            TestInput input{packets.read_end(), console::placement_of(packets.read_end())};
-            const Reads ours = read_with(input, true);
-            const Reads model = model_reads(packet);
-            EXPECT_EQ(ours.results, model.results);
-            EXPECT_EQ(ours.values, model.values);
-            EXPECT_EQ(ours.error_number, 0);
-            EXPECT_EQ(packets.next_packet(), "next");
+              padded(3 * window, "8 9 x"), padded(5 * window, "10 11 x")}) {
+            for (const int offset : peek_offsets) {
+                SCOPED_TRACE(testing::Message()
+                             << (type == SOCK_DGRAM ? "datagram" : "packet") << " of "
+                             << packet.size() << " bytes, peek offset " << offset);
+                const SocketPair packets{type};
+                if (!packets.set_peek_offset(offset)) {
+                    continue;
+                }
+                packets.send(packet);
+                packets.send("next");
+                TestInput input{packets.read_end(), console::placement_of(packets.read_end())};
+                const Reads ours = read_with(input, true);
+                const Reads model = model_reads(packet);
+                EXPECT_EQ(ours.results, model.results);
+                EXPECT_EQ(ours.values, model.values);
+                EXPECT_EQ(ours.error_number, 0);
+                EXPECT_EQ(peek_offset_of(packets.read_end()), offset);
+                EXPECT_EQ(packets.next_packet(), "next");
+            }
         }
     }
 }
@@ -196,17 +222,30 @@ void another_reader_takes_a_packet(int descriptor) {
     static_cast<void>(::recv(descriptor, &none, 0, MSG_TRUNC | MSG_DONTWAIT));
 }
 
+// The writer sends its other packet once the input looks or waits again
+// after the race.
+void writer_sends_again() {
+    if (!packet_fault_to_come && writer_to_send_again >= 0) {
+        static_cast<void>(::send(writer_to_send_again, "4 5 6x", 6, 0));
+        writer_to_send_again = -1;
+    }
+}
+
 ssize_t racing_receive(int descriptor, void* buffer, std::size_t size, int flags) {
     const bool take = (flags & MSG_PEEK) == 0;
     const bool small_one = packet_fault == PacketFault::small_one_taken ||
                            packet_fault == PacketFault::small_one_taken_then_another_sent;
     if (take && packet_fault_to_come && small_one == (buffer != nullptr)) {
         another_reader_takes_a_packet(descriptor);
-    } else if (!take && !packet_fault_to_come && writer_to_send_again >= 0) {
-        static_cast<void>(::send(writer_to_send_again, "4 5 6x", 6, 0));
-        writer_to_send_again = -1;
+    } else if (!take) {
+        writer_sends_again();
     }
     return ::recv(descriptor, buffer, size, flags);
+}
+
+int racing_wait(pollfd* descriptors, nfds_t count, int timeout) {
+    writer_sends_again();
+    return ::poll(descriptors, count, timeout);
 }
 
 ssize_t racing_look(int descriptor, msghdr* message, int flags) {
@@ -222,14 +261,19 @@ ssize_t racing_look(int descriptor, msghdr* message, int flags) {
 
 // A packet is told lost, or a look fails, told; the reads end with the
 // bytes shown; and nothing more is taken, but where the take of a packet
-// larger than the window took another packet in its place.
+// larger than the window took another packet in its place. A packet of
+// just the window's size that takes the place of one taken is no loss.
+// The peek offset, where it is set, is as found once the input has left
+// the rest.
 TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     console::SystemCalls calls = console::system_calls();
     calls.recv = racing_receive;
     calls.recvmsg = racing_look;
+    calls.poll = racing_wait;
     constexpr std::size_t window = console::DescriptorInput::window_size;
     const std::string first = padded(window, "1 2 3 ");
     const std::string larger = first + "4 5";
+    const std::string just_the_window = padded(window, "6 7 8x");
     struct Row {
         PacketFault fault;
         std::vector<std::string> packets;
@@ -243,31 +287,42 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
          "",
          EBUSY,
          "next"},
+        {PacketFault::small_one_taken, {"1 2 3 ", just_the_window, "next"}, just_the_window, 0,
+         "next"},
         {PacketFault::small_one_taken_then_another_sent, {"1 2 3 "}, "4 5 6x", 0, ""},
         {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next"},
         {PacketFault::look_fails, {larger, "next"}, first, EIO, std::string(64, ' ')},
-        {PacketFault::taken_before_take, {larger, "next"}, larger, EBUSY, ""}};
+        {PacketFault::taken_before_take, {larger, "next"}, larger, EBUSY, ""},
+        {PacketFault::taken_before_take, {larger, " 6", " 7 8 9"}, larger, EBUSY, " 7 8 9"}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(static_cast<int>(row.fault));
-        SocketPair packets{SOCK_SEQPACKET};
-        for (const std::string& packet : row.packets) {
-            packets.send(packet);
+        for (const int offset : {-1, found_peek_offset}) {
+            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(row.fault) << ", "
+                                            << row.packets.size() << " packets, peek offset "
+                                            << offset);
+            SocketPair packets{SOCK_SEQPACKET};
+            if (!packets.set_peek_offset(offset)) {
+                continue;
+            }
+            for (const std::string& packet : row.packets) {
+                packets.send(packet);
+            }
+            writer_to_send_again = -1;
+            if (row.fault == PacketFault::small_one_taken_then_another_sent) {
+                writer_to_send_again = packets.write_end();
+            } else {
+                packets.close_write_end();
+            }
+            packet_fault = row.fault;
+            packet_fault_to_come = true;
+            TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
+            const Reads ours = read_with(input, true);
+            const Reads model = model_reads(row.read);
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, row.error_number);
+            EXPECT_EQ(peek_offset_of(packets.read_end()), offset);
+            EXPECT_EQ(packets.next_packet(), row.left);
         }
-        writer_to_send_again = -1;
-        if (row.fault == PacketFault::small_one_taken_then_another_sent) {
-            writer_to_send_again = packets.write_end();
-        } else {
-            packets.close_write_end();
-        }
-        packet_fault = row.fault;
-        packet_fault_to_come = true;
-        TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
-        const Reads ours = read_with(input, true);
-        const Reads model = model_reads(row.read);
-        EXPECT_EQ(ours.results, model.results);
-        EXPECT_EQ(ours.values, model.values);
-        EXPECT_EQ(ours.error_number, row.error_number);
-        EXPECT_EQ(packets.next_packet(), row.left);
     }
 }
 
@@ -316,14 +371,6 @@ struct PeekOffsetWatch {
     bool another_reader_first = false;
 };
 PeekOffsetWatch watch;
-
-constexpr int found_peek_offset = 3;
-
-[[nodiscard]] int peek_offset_of(int descriptor) {
-    int offset = -1;
-    socklen_t size = sizeof offset;
-    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) == 0 ? offset : -2;
-}
 
 void note_a_wait(int descriptor) {
     watch.aside_at_a_wait =
