@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/descriptor_input.hpp"
@@ -162,6 +163,56 @@ TEST(InputPlacement, PacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
     EXPECT_EQ(packets.next_packet(), " 3 4");
 }
 
+// An empty datagram ends the reads of an input of unknown kind, as a read
+// of nothing ends a stream, and is left for the next reader with the
+// datagrams after it.
+TEST(InputPlacement, EmptyDatagramIsLeftByAnInputOfUnknownKind) {
+    const SocketPair packets{SOCK_DGRAM};
+    for (const std::string_view packet : {"1", " ", "2", "", "3"}) {
+        packets.send(packet);
+    }
+    TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
+    const Reads ours = read_with(input);
+    const Reads model = model_reads("1 2");
+    EXPECT_EQ(ours.results, model.results);
+    EXPECT_EQ(ours.values, model.values);
+    EXPECT_EQ(ours.error_number, 0);
+    std::array<char, 4> next{};
+    EXPECT_EQ(::recv(packets.read_end(), next.data(), next.size(), MSG_DONTWAIT), 0)
+        << "the empty datagram was taken";
+    EXPECT_EQ(packets.next_packet(), "3");
+}
+
+// The writer of a non-blocking socket, which sends its packet once the input
+// waits.
+int late_writer = -1;
+
+int wait_for_the_late_writer(pollfd* descriptors, nfds_t count, int timeout) {
+    if (late_writer >= 0) {
+        static_cast<void>(::send(late_writer, "1 2 3 4", 7, 0));
+        static_cast<void>(::shutdown(std::exchange(late_writer, -1), SHUT_WR));
+    }
+    return ::poll(descriptors, count, timeout);
+}
+
+// A non-blocking packet socket of unknown kind whose writer comes late is
+// waited for as a blocking one would be, and the packet that then comes,
+// which a receive would cut, is left whole, and told.
+TEST(InputPlacement, LatePacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = wait_for_the_late_writer;
+    const SocketPair packets{SOCK_SEQPACKET};
+    ASSERT_EQ(::fcntl(packets.read_end(), F_SETFL, O_NONBLOCK), 0);
+    late_writer = packets.write_end();
+    TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}, calls};
+    const Reads ours = read_with(input);
+    EXPECT_EQ(late_writer, -1) << "the input did not wait";
+    const Reads model = model_reads("");
+    EXPECT_EQ(ours.results, model.results);
+    EXPECT_EQ(ours.error_number, EPERM);
+    EXPECT_EQ(packets.next_packet(), "1 2 3 4");
+}
+
 [[nodiscard]] std::string padded(std::size_t size, std::string_view tail) {
     return std::string(size - tail.size(), ' ') + std::string{tail};
 }
@@ -287,7 +338,10 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
          "",
          EBUSY,
          "next"},
-        {PacketFault::small_one_taken, {"1 2 3 ", just_the_window, "next"}, just_the_window, 0,
+        {PacketFault::small_one_taken,
+         {"1 2 3 ", just_the_window, "next"},
+         just_the_window,
+         0,
          "next"},
         {PacketFault::small_one_taken_then_another_sent, {"1 2 3 "}, "4 5 6x", 0, ""},
         {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next"},
@@ -296,9 +350,9 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
         {PacketFault::taken_before_take, {larger, " 6", " 7 8 9"}, larger, EBUSY, " 7 8 9"}};
     for (const Row& row : rows) {
         for (const int offset : {-1, found_peek_offset}) {
-            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(row.fault) << ", "
-                                            << row.packets.size() << " packets, peek offset "
-                                            << offset);
+            SCOPED_TRACE(testing::Message()
+                         << "fault " << static_cast<int>(row.fault) << ", " << row.packets.size()
+                         << " packets, peek offset " << offset);
             SocketPair packets{SOCK_SEQPACKET};
             if (!packets.set_peek_offset(offset)) {
                 continue;
@@ -427,6 +481,116 @@ TEST(PeekOffset, IsNeverAsideAcrossAWait) {
                 EXPECT_FALSE(watch.aside_at_a_wait);
                 EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
             }
+        }
+    }
+}
+
+// Another reader empties the socket after a wait found bytes, and the
+// writer is still there: the input waits again, for what the writer sends
+// next, as a look that waits would.
+struct EmptiedSocket {
+    bool another_reader_to_take = false;
+    int writer = -1;  // sends then_written and closes once the input waits again
+    std::string_view then_written;
+};
+EmptiedSocket emptied;
+
+TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
+        if (!emptied.another_reader_to_take && emptied.writer >= 0) {
+            write_all(emptied.writer, emptied.then_written);
+            static_cast<void>(::close(std::exchange(emptied.writer, -1)));
+        }
+        return ::poll(descriptors, count, timeout);
+    };
+    calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
+        if ((flags & MSG_PEEK) != 0 && emptied.another_reader_to_take) {
+            emptied.another_reader_to_take = false;
+            std::array<char, 16> taken{};
+            static_cast<void>(::recv(descriptor, taken.data(), taken.size(), MSG_DONTWAIT));
+        }
+        return ::recv(descriptor, buffer, size, flags);
+    };
+    constexpr std::string_view then_written = "1 2 3 4 5 6 7 8 9 10 11 12";
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "told the reads" : "not told the reads");
+        SocketPair socket{SOCK_STREAM};
+        if (!socket.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        socket.send("31 32 ");
+        emptied = {true, socket.hand_on_writer(), then_written};
+        TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
+        const Reads ours = read_with(input, told);
+        const Reads model = model_reads(then_written);
+        EXPECT_EQ(ours.results, model.results);
+        EXPECT_EQ(ours.values, model.values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+        if (emptied.writer >= 0) {
+            static_cast<void>(::close(std::exchange(emptied.writer, -1)));
+        }
+    }
+}
+
+// Where the peek offset is set, the input waits itself for as long as the
+// socket's receive timeout: whole seconds, and less than a millisecond,
+// rounded up, so that a wait is still made. Here each wait that may last
+// at all finds the next bytes sent, as a writer would that sends every
+// tenth of a millisecond; once the writer has sent them all, the wait runs
+// out, and a wait without end is noted. The socket's timeout is the
+// calls' own: the kernel rounds one it is given up to its clock's tick.
+struct TimedWrites {
+    timeval timeout{};
+    int writer = -1;
+    std::vector<std::string_view> to_send;
+    std::size_t sent = 0;
+    bool waited_without_end = false;
+};
+TimedWrites timed;
+
+int wait_for_the_next_bytes(pollfd* descriptors, nfds_t count, int timeout) {
+    if (timed.sent < timed.to_send.size()) {
+        if (timeout == 0) {
+            return 0;
+        }
+        const std::string_view bytes = timed.to_send[timed.sent++];
+        static_cast<void>(::send(timed.writer, bytes.data(), bytes.size(), 0));
+        return ::poll(descriptors, count, timeout);
+    }
+    timed.waited_without_end = timed.waited_without_end || timeout < 0;
+    return ::poll(descriptors, count, 0);
+}
+
+TEST(PeekOffset, ReceiveTimeoutLimitsEachWait) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = wait_for_the_next_bytes;
+    calls.getsockopt = [](int descriptor, int level, int name, void* value, socklen_t* size) {
+        if (level != SOL_SOCKET || name != SO_RCVTIMEO || *size != sizeof timed.timeout) {
+            return ::getsockopt(descriptor, level, name, value, size);
+        }
+        std::memcpy(value, &timed.timeout, sizeof timed.timeout);
+        return 0;
+    };
+    for (const int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
+        for (const timeval timeout : {timeval{1, 0}, timeval{0, 900}, timeval{0, 200000}}) {
+            SCOPED_TRACE(testing::Message()
+                         << (type == SOCK_STREAM ? "stream" : "packets") << ", timeout "
+                         << timeout.tv_sec << " s " << timeout.tv_usec << " us");
+            const SocketPair socket{type};
+            if (!socket.set_peek_offset(found_peek_offset)) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+            }
+            timed = {timeout, socket.write_end(), {"1 2 ", "3 4 ", "5 "}};
+            TestInput input{socket.read_end(), console::placement_of(socket.read_end()), calls};
+            const Reads ours = read_with(input, true);
+            const Reads model = model_reads("1 2 3 4 5 ");
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, EAGAIN);
+            EXPECT_FALSE(timed.waited_without_end);
+            EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
         }
     }
 }
