@@ -252,7 +252,9 @@ TEST(InputFaults, TimeoutOnABlockingDescriptorIsAReadError) {
 // Texts for another reader's races: the text whose reads block early; ten
 // numbers and more, so that looks start everywhere between and in them; and
 // ten numbers that repeat, where a take that comes up short took bytes
-// that look like those looked at.
+// that look like those looked at: with all alike, and with one other among
+// them, where what the take's copy held from earlier takes, past the bytes
+// it got, looks like the rest of those looked at too.
 // A reader that is not told its reads rightly reads on where the bytes it
 // took are those it looked at, wherever they came from, so it runs only
 // the texts that do not repeat.
@@ -264,7 +266,8 @@ struct Race {
 constexpr Race races[] = {{text, 1, false},
                           {ten_and_more, 1, false},
                           {"1 2 - 3 4 5 6 7 8 9 10 11 12", 1, false},
-                          {"7 7 7 7 7 7 7 7 7 7", 2, true}};
+                          {"7 7 7 7 7 7 7 7 7 7", 2, true},
+                          {"77 77 77 77 77 77 5 77 77 77", 3, true}};
 
 // Another reader takes bytes between the look and the take, at every take
 // in turn, with whole looks and with short looks, so that there are many.
@@ -475,6 +478,31 @@ TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
         EXPECT_EQ(ours.error_number, 0);
     }
     EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), where_it_stood);
+}
+
+// A file opened with O_DIRECT whose lseek a sandbox refuses is of unknown
+// kind: read a byte at a time, whose read direct input refuses, and that is
+// told as it is, with the offset where it stood.
+TEST(InputFaults, DirectFileThatCannotSeekIsOfUnknownKind) {
+    const DirectFile file;
+    if (file.reading < 0) {
+        GTEST_SKIP() << "this file system does not open files for direct input";
+    }
+    console::SystemCalls calls = console::system_calls();
+    calls.lseek = [](int, off_t, int) -> off_t {
+        errno = EPERM;
+        return -1;
+    };
+    const console::Placement placement = console::placement_of(file.reading, calls);
+    EXPECT_EQ(placement.kind, InputKind::byte_by_byte);
+    EXPECT_EQ(placement.unknown_because, EPERM);
+    {
+        TestInput input{file.reading, placement, calls};
+        const Reads ours = read_with(input);
+        expect_same_reads(ours, model_reads(""));
+        EXPECT_EQ(ours.error_number, EINVAL);
+    }
+    EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), 0);
 }
 
 }  // namespace
