@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,12 @@ struct Turns {
          "1 2 3 4 5 6 7 8 9 10\x1a 11 12",
          {both("10\n9\n8\n"), both("")},
          "\x1a 11 12"},
+        // The look that found the tenth number found the Ctrl-Z too: what
+        // is given back begins right after the tenth number.
+        {"Ctrl-Z after the eleventh number",
+         "1 2 3 4 5 6 7 8 9 10 11\x1a 12",
+         {both("10\n9\n8\n"), {"11\n-2147483648\n-2147483648\n", "11\n0\n0\n"}},
+         "\x1a 12"},
         {"Ctrl-Z right after a sign",
          "4 9 -\x1a"
          "5",
@@ -214,6 +221,19 @@ TEST_P(WindowsNextReader, FullNonBlockingOutputIsWaitedOn) {
     EXPECT_EQ(run.error, "");
     ASSERT_GE(drain.drained.size(), filled);
     EXPECT_EQ(drain.drained.substr(filled), with_crlf("99\n17\n8\n"));
+}
+
+// The error line's words, as the manual page gives them, against what the
+// programs write; the other tests take the line from the programs' own code.
+TEST_P(WindowsNextReader, ErrorLineIsTheDocumentedOne) {
+    const std::string name = program().name;
+    const WindowsRun failed_read = run_program(program().path, nullptr);
+    EXPECT_EQ(failed_read.error, name + ": read error: " + std::strerror(EBADF) + "\r\n");
+    WindowsSource source{WindowsHolder::file, "1 2 3"};
+    const OwnedHandle full = opened_for_writing("Z:\\dev\\full");
+    const WindowsRun failed_write =
+        run_program(program().path, source.handle(), {OutputTo::Kind::handle, full.get()});
+    EXPECT_EQ(failed_write.error, name + ": write error: " + std::strerror(ENOSPC) + "\r\n");
 }
 
 // No standard input is a read error, told, with the Report still written.

@@ -20,7 +20,9 @@
 #include "console/handle_input.hpp"
 #include "console/handle_output.hpp"
 #include "console/reader.hpp"
+#include "console/report_writer.hpp"
 #include "console/stream_input.hpp"
+#include "console/value.hpp"
 #include "gtest_check_log.hpp"
 #include "reader_cases.hpp"
 #include "reader_checks.hpp"
@@ -196,6 +198,91 @@ TEST(HandleInput, AnotherReaderBetweenLookAndTakeIsTold) {
     EXPECT_EQ(source.rest(), text.substr(1));
 }
 
+// Another reader takes all that the pipe holds, to its writer's end,
+// between the look and the take: what this one counted is gone, and that
+// is told as a race, not as the end of the pipe.
+TEST(HandleInput, AnotherReaderEmptyingAClosedPipeIsTold) {
+    WindowsSource source{WindowsHolder::anonymous_pipe, "1 2 3"};
+    script = HandleScript{HandleKind::pipe};
+    script.faulty = false;
+    script.steal_before_check = true;
+    script.steal_to_the_end = true;
+    TestHandleInput input{source.handle(), HandleKind::pipe, faulty_calls()};
+    const Reads ours = read_with(input, true);
+    EXPECT_FALSE(script.steal_before_check) << "the input took without looking first";
+    EXPECT_EQ(ours.error_number, EBUSY);
+}
+
+// A pipe's take, after a look that found the bytes: made in parts where
+// the pipe gives them so, to the end of what was counted; a read of
+// nothing, where the bytes looked at are gone, and a failed read, are told
+// as they are.
+enum class TakeRead { a_byte_at_a_time, nothing, failure };
+struct TakeReads {
+    TakeRead read = TakeRead::a_byte_at_a_time;
+    int error_number = 0;  // of a failure
+    int reads = 0;
+};
+TakeReads take_reads;
+
+// Far more reads than the text has bytes: an input that spins.
+constexpr int most_take_reads = 1000;
+
+long scripted_take_read(console::Handle handle, void* buffer, std::size_t size) {
+    if (size == 0) {
+        return real_calls().read(handle, buffer, size);
+    }
+    if (++take_reads.reads > most_take_reads) {
+        errno = ELOOP;
+        return -1;
+    }
+    switch (take_reads.read) {
+        case TakeRead::a_byte_at_a_time:
+            break;
+        case TakeRead::nothing:
+            return 0;
+        case TakeRead::failure:
+            errno = take_reads.error_number;
+            return -1;
+    }
+    return real_calls().read(handle, buffer, 1);
+}
+
+[[nodiscard]] const console::WindowsCalls& calls_with_scripted_takes() noexcept {
+    static const console::WindowsCalls calls{
+        scripted_take_read, real_calls().write, real_calls().peek, real_calls().seek,
+        real_calls().type,  real_calls().close, real_calls().pause};
+    return calls;
+}
+
+TEST(HandleInput, TakeGoesOnInPartsAndTellsHowItFailed) {
+    const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14";
+    struct Row {
+        const char* name;
+        TakeReads reads;
+        int error_number;
+    };
+    for (const Row& row : {Row{"a byte at a time", {TakeRead::a_byte_at_a_time}, 0},
+                           Row{"a read of nothing", {TakeRead::nothing}, EIO},
+                           Row{"refused", {TakeRead::failure, EACCES}, EACCES},
+                           Row{"the disk full", {TakeRead::failure, ENOSPC}, ENOSPC}}) {
+        SCOPED_TRACE(row.name);
+        WindowsSource source{WindowsHolder::anonymous_pipe, text};
+        take_reads = row.reads;
+        TestHandleInput input{source.handle(), HandleKind::pipe, calls_with_scripted_takes()};
+        console::ValueReader reader{input, 10};
+        for (int read = 0; read < 10; ++read) {
+            Value value = untouched;
+            static_cast<void>(reader.read(value));
+        }
+        reader.leave_rest();
+        EXPECT_EQ(reader.error_number(), row.error_number);
+        if (row.error_number == 0) {
+            EXPECT_EQ(source.rest(), " 11 12 13 14");
+        }
+    }
+}
+
 // A look into the pipe fails as Windows fails it for a pipe that cannot be
 // looked at, such as one from outside Wine.
 unsigned long look_refused_with = 0;
@@ -217,7 +304,8 @@ long refused_peek(console::Handle /*handle*/, void* /*buffer*/, std::size_t /*si
 TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
     const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14";
     const Reads model = model_of(text);
-    for (const unsigned long why : {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED}) {
+    for (const unsigned long why :
+         {ERROR_INVALID_FUNCTION, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER}) {
         SCOPED_TRACE(why);
         WindowsSource source{WindowsHolder::anonymous_pipe, text};
         look_refused_with = why;
@@ -340,9 +428,11 @@ TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
 
 // A close that fails, having closed the handle all the same, as a file
 // system may report a failed write only at the close.
+int close_fails_with = EIO;
+
 int failing_close(console::Handle handle) {
     static_cast<void>(real_calls().close(handle));
-    errno = EIO;
+    errno = close_fails_with;
     return -1;
 }
 
@@ -354,22 +444,71 @@ int failing_close(console::Handle handle) {
 }
 
 // The Report is written whole before the close, and a close that fails is
-// told.
+// told as it failed.
 TEST(HandleOutput, FailedCloseIsTold) {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
-    const OwnedHandle reading{read_end};
-    {
-        console::HandleOutput output{write_end, calls_with_failing_close()};
-        output.write("10\n9\n8\n");
-        output.close();
-        EXPECT_EQ(output.error_number(), EIO);
+    for (const int why : {EIO, ENOSPC}) {
+        SCOPED_TRACE(why);
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+        const OwnedHandle reading{read_end};
+        close_fails_with = why;
+        {
+            console::HandleOutput output{write_end, calls_with_failing_close()};
+            output.write("10\n9\n8\n");
+            output.close();
+            EXPECT_EQ(output.error_number(), why);
+        }
+        EXPECT_EQ(read_to_end(read_end), "10\r\n9\r\n8\r\n");
     }
-    std::array<char, 64> written{};
-    DWORD count = 0;
-    ASSERT_NE(ReadFile(read_end, written.data(), written.size(), &count, nullptr), FALSE);
-    EXPECT_EQ(std::string_view(written.data(), count), "10\r\n9\r\n8\r\n");
+}
+
+// Writes that a pipe takes only in part, as a non-blocking pipe with a few
+// bytes free does; the writes are counted.
+struct PartialWrites {
+    std::size_t most = 0;  // what a write takes at most; 0 for all
+    int writes = 0;
+};
+PartialWrites partial;
+
+long partial_write(console::Handle handle, const void* buffer, std::size_t size) {
+    ++partial.writes;
+    return real_calls().write(handle, buffer,
+                              partial.most == 0 ? size : std::min(size, partial.most));
+}
+
+[[nodiscard]] const console::WindowsCalls& calls_with_partial_writes() noexcept {
+    static const console::WindowsCalls calls{
+        real_calls().read, partial_write,      real_calls().peek, real_calls().seek,
+        real_calls().type, real_calls().close, real_calls().pause};
+    return calls;
+}
+
+// The longest Report, three lowest Values, goes in one write where the pipe
+// takes it, and whole, in order, where each write takes only a part.
+TEST(HandleOutput, ReportGoesInOneWriteOrInPartsToItsEnd) {
+    const std::string longest = "-2147483648\r\n-2147483648\r\n-2147483648\r\n";
+    struct Row {
+        std::size_t most;
+        int writes;
+    };
+    for (const Row& row : {Row{0, 1}, Row{5, 8}}) {
+        SCOPED_TRACE(row.most);
+        HANDLE read_end = nullptr;
+        HANDLE write_end = nullptr;
+        ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
+        const OwnedHandle reading{read_end};
+        partial = PartialWrites{row.most};
+        {
+            console::HandleOutput output{write_end, calls_with_partial_writes()};
+            console::ReportWriter writer{output};
+            writer.write_lines(console::lowest_value, console::lowest_value, console::lowest_value);
+            writer.close();
+            EXPECT_EQ(writer.error_number(), 0);
+        }
+        EXPECT_EQ(read_to_end(read_end), longest);
+        EXPECT_EQ(partial.writes, row.writes);
+    }
 }
 
 // A handle that Windows calls a disk's but that cannot seek.
@@ -395,6 +534,88 @@ TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
     WindowsSource source{WindowsHolder::file, "1 2 3"};
     EXPECT_EQ(console::kind_of(source.handle(), real_calls()), HandleKind::file);
     EXPECT_EQ(console::kind_of(source.handle(), disk_that_cannot_seek()), HandleKind::other);
+}
+
+// What Windows calls a character device, such as a console or NUL, or
+// knows not, is read as it delivers: neither a file nor a pipe.
+console::HandleType said_type = console::HandleType::unknown;
+
+[[nodiscard]] const console::WindowsCalls& calls_of_said_type() noexcept {
+    static const console::WindowsCalls calls{real_calls().read,
+                                             real_calls().write,
+                                             real_calls().peek,
+                                             real_calls().seek,
+                                             [](console::Handle /*handle*/) { return said_type; },
+                                             real_calls().close,
+                                             real_calls().pause};
+    return calls;
+}
+
+TEST(HandleInput, CharacterDeviceOrUnknownHandleIsReadAsItDelivers) {
+    const OwnedHandle null_device{CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    ASSERT_NE(null_device.get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(console::kind_of(null_device.get(), real_calls()), HandleKind::other);
+    WindowsSource file{WindowsHolder::file, "1 2 3"};
+    WindowsSource pipe{WindowsHolder::anonymous_pipe, "1 2 3"};
+    for (const console::HandleType type :
+         {console::HandleType::character, console::HandleType::unknown}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        said_type = type;
+        EXPECT_EQ(console::kind_of(file.handle(), calls_of_said_type()), HandleKind::other);
+        EXPECT_EQ(console::kind_of(pipe.handle(), calls_of_said_type()), HandleKind::other);
+    }
+}
+
+// Each Windows error that means the same whichever call returns it, as a
+// failed read returns it: the input tells the C library's errno for it.
+unsigned long read_fails_with = 0;
+
+[[nodiscard]] const console::WindowsCalls& calls_whose_reads_fail() noexcept {
+    static const console::WindowsCalls calls{
+        [](console::Handle /*handle*/, void* /*buffer*/, std::size_t /*size*/) -> long {
+            errno = console::error_number_of(read_fails_with);
+            return -1;
+        },
+        real_calls().write,
+        real_calls().peek,
+        real_calls().seek,
+        real_calls().type,
+        real_calls().close,
+        real_calls().pause};
+    return calls;
+}
+
+TEST(WindowsCalls, EachErrorIsToldAsWhatItMeans) {
+    struct Row {
+        unsigned long windows_error;
+        int error_number;
+    };
+    for (const Row& row : {Row{ERROR_INVALID_HANDLE, EBADF}, Row{ERROR_ACCESS_DENIED, EACCES},
+                           Row{ERROR_LOCK_VIOLATION, EACCES}, Row{ERROR_BROKEN_PIPE, EPIPE},
+                           Row{ERROR_DISK_FULL, ENOSPC}, Row{ERROR_HANDLE_DISK_FULL, ENOSPC},
+                           Row{ERROR_NOT_ENOUGH_MEMORY, ENOMEM}, Row{ERROR_OUTOFMEMORY, ENOMEM},
+                           Row{ERROR_INVALID_PARAMETER, EINVAL}, Row{ERROR_NEGATIVE_SEEK, EINVAL},
+                           Row{ERROR_NOT_SUPPORTED, ENOSYS}, Row{ERROR_INVALID_FUNCTION, ENOSYS},
+                           Row{ERROR_GEN_FAILURE, EIO}}) {
+        SCOPED_TRACE(row.windows_error);
+        read_fails_with = row.windows_error;
+        WindowsSource source{WindowsHolder::file, "1 2 3"};
+        TestHandleInput input{source.handle(), HandleKind::file, calls_whose_reads_fail()};
+        const Reads ours = read_with(input, true);
+        // A broken pipe is a pipe's end, not a failure.
+        EXPECT_EQ(ours.error_number, row.error_number == EPIPE ? 0 : row.error_number);
+    }
+    // And as Windows itself returns one: a read from a handle opened only
+    // for writing is refused.
+    const TemporaryFile file{"1 2 3"};
+    const OwnedHandle write_only{CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr)};
+    std::array<char, 4> bytes{};
+    errno = 0;
+    EXPECT_EQ(real_calls().read(write_only.get(), bytes.data(), bytes.size()), -1);
+    EXPECT_EQ(errno, EACCES);
 }
 
 // A handle that cannot be closed, here one closed already, is told as

@@ -1,5 +1,7 @@
 #include "windows_faulty_calls.hpp"
 
+#include "windows_handles.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -50,8 +52,12 @@ long faulty_peek(console::Handle handle, void* buffer, std::size_t size) {
     // A look fills the window; a take first looks at only what it takes.
     if (script.steal_before_check && size < console::HandleInput::window_size) {
         script.steal_before_check = false;
-        char stolen = 0;
-        static_cast<void>(real_calls().read(handle, &stolen, 1));
+        if (script.steal_to_the_end) {
+            static_cast<void>(read_to_end(handle));
+        } else {
+            char stolen = 0;
+            static_cast<void>(real_calls().read(handle, &stolen, 1));
+        }
     }
     const long count = real_calls().peek(handle, buffer, size);
     if (count > 0) {

@@ -15,6 +15,7 @@ struct HandleScript {
     int short_calls = 0;
     bool faulty = true;               // false: every call as the system makes it
     bool steal_before_check = false;  // another reader takes a byte before a take
+    bool steal_to_the_end = false;    // it takes all, to the writer's end
     int calls = 0;
     bool failed = false;
     int calls_after_failure = 0;
