@@ -10,11 +10,7 @@
 namespace console {
 namespace {
 
-#if defined(_WIN32)
-std::array<unsigned char, HandleInput::storage_size> standard_input_storage;
-#else
-std::array<unsigned char, DescriptorInput::storage_size> standard_input_storage;
-#endif
+std::array<unsigned char, Input::storage_size> standard_input_storage;
 
 }  // namespace
 

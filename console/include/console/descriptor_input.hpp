@@ -74,10 +74,6 @@ class DescriptorInput : public Input {
           may_be_packets_{placement.unknown_because != 0} {}
     ~DescriptorInput();
 
-    // What a pipe holds by default, and so the most that one look at it
-    // can see.
-    static constexpr std::size_t window_size = 65536;
-    static constexpr std::size_t storage_size = 2 * window_size;
     // What a file opened with O_DIRECT asks of the storage it reads into,
     // and of where its reads begin.
     static constexpr std::size_t direct_alignment = 4096;

@@ -30,9 +30,6 @@ enum class HandleKind : unsigned char {
 // byte for byte as it was.
 class HandleInput : public Input {
   public:
-    static constexpr std::size_t window_size = 64 * 1024;
-    // A window, and room to hold what a pipe still holds against it.
-    static constexpr std::size_t storage_size = 2 * window_size;
     static constexpr unsigned char ctrl_z = 0x1A;
 
     HandleInput(Handle handle, HandleKind kind, std::span<unsigned char> storage,
