@@ -249,9 +249,11 @@ long scripted_take_read(console::Handle handle, void* buffer, std::size_t size) 
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_with_scripted_takes() noexcept {
-    static const console::WindowsCalls calls{
-        scripted_take_read, real_calls().write, real_calls().peek, real_calls().seek,
-        real_calls().type,  real_calls().close, real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.read = scripted_take_read;
+        return changed;
+    }();
     return calls;
 }
 
@@ -293,9 +295,11 @@ long refused_peek(console::Handle /*handle*/, void* /*buffer*/, std::size_t /*si
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_without_looks() noexcept {
-    static const console::WindowsCalls calls{
-        real_calls().read, real_calls().write, refused_peek,      real_calls().seek,
-        real_calls().type, real_calls().close, real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.peek = refused_peek;
+        return changed;
+    }();
     return calls;
 }
 
@@ -327,9 +331,11 @@ long one_byte_short_peek(console::Handle handle, void* buffer, std::size_t size)
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_one_byte_short() noexcept {
-    static const console::WindowsCalls calls{
-        real_calls().read, real_calls().write, one_byte_short_peek, real_calls().seek,
-        real_calls().type, real_calls().close, real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.peek = one_byte_short_peek;
+        return changed;
+    }();
     return calls;
 }
 
@@ -380,9 +386,14 @@ void counted_pause() {
 }
 
 [[nodiscard]] const console::WindowsCalls& non_blocking_calls() noexcept {
-    static const console::WindowsCalls calls{
-        empty_for_a_while_read, full_for_a_while_write, empty_for_a_while_peek, real_calls().seek,
-        real_calls().type,      real_calls().close,     counted_pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.read = empty_for_a_while_read;
+        changed.write = full_for_a_while_write;
+        changed.peek = empty_for_a_while_peek;
+        changed.pause = counted_pause;
+        return changed;
+    }();
     return calls;
 }
 
@@ -437,9 +448,11 @@ int failing_close(console::Handle handle) {
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_with_failing_close() noexcept {
-    static const console::WindowsCalls calls{
-        real_calls().read, real_calls().write, real_calls().peek, real_calls().seek,
-        real_calls().type, failing_close,      real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.close = failing_close;
+        return changed;
+    }();
     return calls;
 }
 
@@ -478,9 +491,11 @@ long partial_write(console::Handle handle, const void* buffer, std::size_t size)
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_with_partial_writes() noexcept {
-    static const console::WindowsCalls calls{
-        real_calls().read, partial_write,      real_calls().peek, real_calls().seek,
-        real_calls().type, real_calls().close, real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.write = partial_write;
+        return changed;
+    }();
     return calls;
 }
 
@@ -522,9 +537,12 @@ std::int64_t refused_seek(console::Handle /*handle*/, std::int64_t /*distance*/)
 }
 
 [[nodiscard]] const console::WindowsCalls& disk_that_cannot_seek() noexcept {
-    static const console::WindowsCalls calls{
-        real_calls().read, real_calls().write, real_calls().peek, refused_seek,
-        disk_type,         real_calls().close, real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.seek = refused_seek;
+        changed.type = disk_type;
+        return changed;
+    }();
     return calls;
 }
 
@@ -541,13 +559,11 @@ TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
 console::HandleType said_type = console::HandleType::unknown;
 
 [[nodiscard]] const console::WindowsCalls& calls_of_said_type() noexcept {
-    static const console::WindowsCalls calls{real_calls().read,
-                                             real_calls().write,
-                                             real_calls().peek,
-                                             real_calls().seek,
-                                             [](console::Handle /*handle*/) { return said_type; },
-                                             real_calls().close,
-                                             real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.type = [](console::Handle /*handle*/) { return said_type; };
+        return changed;
+    }();
     return calls;
 }
 
@@ -572,17 +588,15 @@ TEST(HandleInput, CharacterDeviceOrUnknownHandleIsReadAsItDelivers) {
 unsigned long read_fails_with = 0;
 
 [[nodiscard]] const console::WindowsCalls& calls_whose_reads_fail() noexcept {
-    static const console::WindowsCalls calls{
-        [](console::Handle /*handle*/, void* /*buffer*/, std::size_t /*size*/) -> long {
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.read = [](console::Handle /*handle*/, void* /*buffer*/,
+                          std::size_t /*size*/) -> long {
             errno = console::error_number_of(read_fails_with);
             return -1;
-        },
-        real_calls().write,
-        real_calls().peek,
-        real_calls().seek,
-        real_calls().type,
-        real_calls().close,
-        real_calls().pause};
+        };
+        return changed;
+    }();
     return calls;
 }
 

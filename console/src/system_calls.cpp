@@ -95,25 +95,26 @@ int duplicate_from(int descriptor, int lowest) {
     return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
 }
 
-constexpr SystemCalls kernel_calls{::read,
-                                   ::write,
-                                   ::close,
-                                   pipe_tee,
-                                   pipe_splice,
-                                   ::recv,
-                                   ::recvmsg,
-                                   ::lseek,
-                                   ::poll,
-                                   make_pipe,
-                                   status_flags,
-                                   duplicate_from,
-                                   ::fstat,
-                                   ::getsockopt,
-                                   ::setsockopt,
-                                   peek_offset,
-                                   set_peek_offset,
-                                   ::tcgetattr,
-                                   pseudo_terminal_number};
+constexpr SystemCalls kernel_calls{
+    .read = ::read,
+    .write = ::write,
+    .close = ::close,
+    .tee = pipe_tee,
+    .splice = pipe_splice,
+    .recv = ::recv,
+    .recvmsg = ::recvmsg,
+    .lseek = ::lseek,
+    .poll = ::poll,
+    .pipe = make_pipe,
+    .status_flags = status_flags,
+    .duplicate_from = duplicate_from,
+    .fstat = ::fstat,
+    .getsockopt = ::getsockopt,
+    .peek_offset = peek_offset,
+    .set_peek_offset = set_peek_offset,
+    .terminal_mode = ::tcgetattr,
+    .pseudo_terminal_number = pseudo_terminal_number,
+};
 
 }  // namespace
 

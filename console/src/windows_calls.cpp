@@ -93,8 +93,15 @@ void pause_a_moment() {
 }  // namespace
 
 const WindowsCalls& windows_calls() noexcept {
-    static constexpr WindowsCalls calls{read_file, write_file,   peek_pipe,     seek_file,
-                                        type_of,   close_handle, pause_a_moment};
+    static constexpr WindowsCalls calls{
+        .read = read_file,
+        .write = write_file,
+        .peek = peek_pipe,
+        .seek = seek_file,
+        .type = type_of,
+        .close = close_handle,
+        .pause = pause_a_moment,
+    };
     return calls;
 }
 

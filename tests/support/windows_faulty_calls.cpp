@@ -75,8 +75,12 @@ std::int64_t faulty_seek(console::Handle handle, std::int64_t distance) {
 }  // namespace
 
 const console::WindowsCalls& faulty_calls() noexcept {
-    static const console::WindowsCalls calls{
-        faulty_read,       real_calls().write, faulty_peek,       faulty_seek,
-        real_calls().type, real_calls().close, real_calls().pause};
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.read = faulty_read;
+        changed.peek = faulty_peek;
+        changed.seek = faulty_seek;
+        return changed;
+    }();
     return calls;
 }

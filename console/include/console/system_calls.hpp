@@ -34,7 +34,6 @@ struct SystemCalls {
     int (*duplicate_from)(int descriptor, int lowest);
     int (*fstat)(int descriptor, struct stat* status);
     int (*getsockopt)(int descriptor, int level, int name, void* value, socklen_t* size);
-    int (*setsockopt)(int descriptor, int level, int name, const void* value, socklen_t size);
     // A socket's SO_PEEK_OFF, read and set; calls that fail with
     // ENOPROTOOPT where the system has no such option.
     int (*peek_offset)(int descriptor, int* offset);
