@@ -30,8 +30,28 @@ class Demand {
 // further. What the reader has not taken can be left for whoever reads the
 // same stream next, as far as the kind of stream allows.
 //
-// The input is done for good once a look finds the end or fails: every
-// later take gives EOF without touching the stream again.
+// The contract between the reader and each kind of stream, stated here
+// once:
+// - The reader's verbs: it scans window() and takes what it used of it
+//   (take, take_one, put_back), and ends a run of reads with leave_rest.
+// - The stream's verbs, in this order: look() finds the bytes past all
+//   looked at before; claim(looked) gives up, before the reader sees them,
+//   what the reader will use, and returns the bytes to show; leave(used,
+//   unused) gives back, at leave_rest, what the reader did not use of the
+//   bytes shown last.
+// - A new look means that the reader used every byte shown so far: a
+//   stream that looks without taking takes them then.
+// - A Demand says, at each look, how many of the bytes found the reads will
+//   use. bytes_needed must be exact: a stream may take those bytes before
+//   the reader sees them, and none goes back. Where the reads then use
+//   fewer, as where a reader leaves before its last read, the bytes taken
+//   and not used are gone from the stream. That is told as EBUSY, as a race
+//   with another reader is: either way, bytes of the stream went elsewhere
+//   than into this program's reads, and the remedy is the same, one reader
+//   of the stream at a time.
+// - The input is done for good once a look finds the end or fails: every
+//   later take gives EOF without touching the stream again. Its error is
+//   the first failure's.
 class Input {
   public:
     Input(const Input&) = delete;
