@@ -263,6 +263,22 @@ enum class PacketFault {
     look_fails,
     taken_before_take,
 };
+
+[[nodiscard]] const char* name_of(PacketFault fault) {
+    switch (fault) {
+        case PacketFault::small_one_taken:
+            return "a packet that fits taken";
+        case PacketFault::small_one_taken_then_another_sent:
+            return "a packet that fits taken, then another sent";
+        case PacketFault::taken_between_windows:
+            return "taken between windows";
+        case PacketFault::look_fails:
+            return "a look fails";
+        case PacketFault::taken_before_take:
+            return "a large packet taken before its take";
+    }
+    return "?";
+}
 PacketFault packet_fault = PacketFault::look_fails;
 bool packet_fault_to_come = false;
 int writer_to_send_again = -1;  // where the other packet is sent from
@@ -350,9 +366,8 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
         {PacketFault::taken_before_take, {larger, " 6", " 7 8 9"}, larger, EBUSY, " 7 8 9"}};
     for (const Row& row : rows) {
         for (const int offset : {-1, found_peek_offset}) {
-            SCOPED_TRACE(testing::Message()
-                         << "fault " << static_cast<int>(row.fault) << ", " << row.packets.size()
-                         << " packets, peek offset " << offset);
+            SCOPED_TRACE(testing::Message() << name_of(row.fault) << ", " << row.packets.size()
+                                            << " packets, peek offset " << offset);
             SocketPair packets{SOCK_SEQPACKET};
             if (!packets.set_peek_offset(offset)) {
                 continue;

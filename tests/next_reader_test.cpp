@@ -293,8 +293,7 @@ struct MessageWithADescriptor {
 // with: those of the bytes that the program takes with it, and the others
 // to the next reader, with theirs.
 TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    const ConnectedEnds ends{socket_pair(SOCK_STREAM)};
     const auto send_with_a_descriptor = [&ends](std::string_view text, int descriptor) {
         std::string bytes{text};
         MessageWithADescriptor sent{bytes.data(), bytes.size()};
@@ -303,7 +302,8 @@ TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
-        ASSERT_EQ(::sendmsg(ends[1], &sent.message, 0), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::sendmsg(ends.write_end(), &sent.message, 0),
+                  static_cast<ssize_t>(bytes.size()));
     };
     // An eventfd goes with the ten numbers, a pipe's end with the rest.
     const int counter = ::eventfd(0, EFD_CLOEXEC);
@@ -311,11 +311,12 @@ TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
     send_with_a_descriptor("1 2 3 4 5 6 7 8 9 10", counter);
     send_with_a_descriptor(" 11 12", pipe.read_end());
     static_cast<void>(::close(counter));
-    EXPECT_EQ(run_on(ends[0]), "10\n9\n8\n");
+    EXPECT_EQ(run_on(ends.read_end()), "10\n9\n8\n");
 
     std::array<char, 64> bytes{};
     MessageWithADescriptor received{bytes.data(), bytes.size()};
-    const ssize_t count = ::recvmsg(ends[0], &received.message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    const ssize_t count =
+        ::recvmsg(ends.read_end(), &received.message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     ASSERT_GT(count, 0);
     EXPECT_EQ(std::string_view(bytes.data(), static_cast<std::size_t>(count)), " 11 12");
     const cmsghdr* const header = CMSG_FIRSTHDR(&received.message);
@@ -326,8 +327,6 @@ TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
     EXPECT_EQ(::fstat(passed, &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "not the descriptor sent with these bytes";
     static_cast<void>(::close(passed));
-    static_cast<void>(::close(ends[0]));
-    static_cast<void>(::close(ends[1]));
 }
 
 // Arguments are ignored, --help too: at a terminal the program waits for
@@ -363,7 +362,7 @@ TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
     const std::vector<Row> rows{
         {{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
         {{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"},
-        {{padded(65536, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+        {{padded(console::Input::window_size, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
         {{padded(40000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
         {{padded(66021, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
         {{padded(150000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
@@ -374,20 +373,17 @@ TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << (type == SOCK_DGRAM ? "datagrams, " : "packets, ")
                                             << row.packets[0].size() << " bytes first");
-            std::array<int, 2> ends{-1, -1};
-            ASSERT_EQ(::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends.data()), 0);
+            const ConnectedEnds ends{socket_pair(type)};
             for (const std::string& packet : row.packets) {
-                ASSERT_EQ(::send(ends[1], packet.data(), packet.size(), 0),
+                ASSERT_EQ(::send(ends.write_end(), packet.data(), packet.size(), 0),
                           static_cast<ssize_t>(packet.size()));
             }
-            EXPECT_EQ(run_on(ends[0]), row.report);
+            EXPECT_EQ(run_on(ends.read_end()), row.report);
             std::array<char, 64> next{};
-            const ssize_t count = ::recv(ends[0], next.data(), next.size(), MSG_DONTWAIT);
+            const ssize_t count = ::recv(ends.read_end(), next.data(), next.size(), MSG_DONTWAIT);
             EXPECT_EQ(std::string_view(next.data(),
                                        static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
                       "12 13\n");
-            static_cast<void>(::close(ends[0]));
-            static_cast<void>(::close(ends[1]));
         }
     }
 }
@@ -454,21 +450,21 @@ TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC | O_DIRECT), 0);
+    std::array<int, 2> made{-1, -1};
+    ASSERT_EQ(::pipe2(made.data(), O_CLOEXEC | O_DIRECT), 0);
+    ConnectedEnds ends{made};
     for (const std::string_view packet :
          {"1 2 3 4 5 6 7 8 9 10 11 12 "sv, "13 14 15 16 17"sv, " 18 19 20 21 "sv, "22 rest"sv}) {
-        write_all(ends[1], packet);
+        write_all(ends.write_end(), packet);
     }
-    static_cast<void>(::close(ends[1]));
+    ends.close_write_end();
     for (const std::string_view report : {"10\n9\n8\n"sv, "20\n19\n18\n"sv}) {
-        const Outcome outcome =
-            run(with_descriptor_limit(5, command(program())), "", {.input = Stream::from(ends[0])});
+        const Outcome outcome = run(with_descriptor_limit(5, command(program())), "",
+                                    {.input = Stream::from(ends.read_end())});
         EXPECT_EQ(outcome.output, report);
         EXPECT_EQ(outcome.error, "");
     }
-    EXPECT_EQ(read_to_end(ends[0]), " 21 22 rest");
-    static_cast<void>(::close(ends[0]));
+    EXPECT_EQ(read_to_end(ends.read_end()), " 21 22 rest");
 }
 
 // A socket pair whose reading end has SO_PEEK_OFF set, which makes each
@@ -716,38 +712,32 @@ TEST_P(NextReader, InputThatASandboxKeepsUnknownTellsItsLoss) {
 // A receive timeout ends the wait as it ends a plain read: a read error,
 // after the Report of what came.
 TEST_P(NextReader, ReceiveTimeoutIsAReadError) {
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
+    const ConnectedEnds ends{socket_pair(SOCK_STREAM)};
     const timeval timeout{0, 300000};
-    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
-    write_all(ends[1], "1 2 3");
-    const Outcome outcome = run(command(program()), "", {.input = Stream::from(ends[0])});
+    ASSERT_EQ(::setsockopt(ends.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
+    write_all(ends.write_end(), "1 2 3");
+    const Outcome outcome = run(command(program()), "", {.input = Stream::from(ends.read_end())});
     EXPECT_EQ(outcome.output, "3\n2\n1\n");
     EXPECT_EQ(outcome.error, read_error_line(program(), EAGAIN));
     EXPECT_EQ(outcome.exit_status(), 1);
-    static_cast<void>(::close(ends[0]));
-    static_cast<void>(::close(ends[1]));
 }
 
 // A send timeout on a full socket ends the write as a plain write ends,
 // with a write error, not with a wait for ever.
 TEST_P(NextReader, SendTimeoutIsAWriteError) {
-    std::array<int, 2> ends{-1, -1};
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
-    ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    const ConnectedEnds ends{socket_pair(SOCK_STREAM)};
+    ASSERT_EQ(::fcntl(ends.read_end(), F_SETFL, O_NONBLOCK), 0);
     const std::string filler(4096, '.');
-    while (::write(ends[0], filler.data(), filler.size()) > 0) {
+    while (::write(ends.read_end(), filler.data(), filler.size()) > 0) {
     }
     ASSERT_EQ(errno, EAGAIN);
-    ASSERT_EQ(::fcntl(ends[0], F_SETFL, 0), 0);
+    ASSERT_EQ(::fcntl(ends.read_end(), F_SETFL, 0), 0);
     const timeval timeout{0, 300000};
-    ASSERT_EQ(::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+    ASSERT_EQ(::setsockopt(ends.read_end(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
     const Outcome outcome =
-        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(ends[0])});
+        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(ends.read_end())});
     EXPECT_EQ(outcome.error, error_line(program(), "write", EAGAIN));
     EXPECT_EQ(outcome.exit_status(), 1);
-    static_cast<void>(::close(ends[0]));
-    static_cast<void>(::close(ends[1]));
 }
 
 // A file-size limit that the Report crosses: the write that it cuts short

@@ -576,7 +576,7 @@ TEST(HandleInput, CharacterDeviceOrUnknownHandleIsReadAsItDelivers) {
     WindowsSource pipe{WindowsHolder::anonymous_pipe, "1 2 3"};
     for (const console::HandleType type :
          {console::HandleType::character, console::HandleType::unknown}) {
-        SCOPED_TRACE(static_cast<int>(type));
+        SCOPED_TRACE(type == console::HandleType::character ? "a character device" : "unknown");
         said_type = type;
         EXPECT_EQ(console::kind_of(file.handle(), calls_of_said_type()), HandleKind::other);
         EXPECT_EQ(console::kind_of(pipe.handle(), calls_of_said_type()), HandleKind::other);
