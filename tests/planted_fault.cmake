@@ -1,13 +1,13 @@
 # The exhaustive comparison with fscanf must catch a real fault: built on a
 # copy of the reader that puts a lone sign back, where it should leave it
-# taken, it must report differences that are not listed.
+# used, it must report differences that are not listed.
 set(reader_source_file ${PROJECT_SOURCE_DIR}/console/src/reader.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${reader_source_file})
 file(READ ${reader_source_file} reader_source)
 set(sign_taken [[
     if (is_sign(character)) {
         place_ = Place::after_sign;
-        character = input_.take_one();]])
+        character = input_.use_one();]])
 set(sign_put_back [[
     if (is_sign(character)) {
         const auto after_sign = input_.window();
@@ -16,11 +16,11 @@ set(sign_put_back [[
             return ReadResult::blocked;
         }
         place_ = Place::after_sign;
-        character = input_.take_one();]])
+        character = input_.use_one();]])
 string(REPLACE "${sign_taken}" "${sign_put_back}" faulty_source "${reader_source}")
 if(faulty_source STREQUAL reader_source)
     message(FATAL_ERROR "tests/planted_fault.cmake no longer finds where console/src/reader.cpp "
-                        "takes a sign; plant the fault anew")
+                        "uses a sign; plant the fault anew")
 endif()
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/planted/reader_puts_a_lone_sign_back.cpp
      CONTENT "${faulty_source}")

@@ -213,8 +213,8 @@ void DescriptorInput::leave(std::size_t used, std::size_t unused) noexcept {
             // What was read is gone from the stream: a terminal's line or
             // character is the reader's, but a pipe's bytes are not, nor
             // those of an input of unknown kind.
-            if (unused != 0 && cannot_leave_ != 0) {
-                note_failure(cannot_leave_);
+            if (unused != 0 && cannot_leave_because_ != 0) {
+                note_failure(cannot_leave_because_);
             }
             break;
     }
@@ -252,7 +252,7 @@ std::span<const unsigned char> DescriptorInput::look_in_pipe() noexcept {
 // A pipe that cannot be looked at is read a byte at a time: the byte that
 // ended the last number is then lost, and leave tells why.
 std::span<const unsigned char> DescriptorInput::read_without_looking(int why) noexcept {
-    cannot_leave_ = why;
+    cannot_leave_because_ = why;
     close_pipe(calls_, own_pipe_);
     kind_ = InputKind::byte_by_byte;
     return read_ahead(1);
@@ -387,7 +387,7 @@ std::span<const unsigned char> DescriptorInput::read_one_byte() noexcept {
                 count = calls_.recvmsg(descriptor_, &message, 0);
             }
             if (count >= 0 && (message.msg_flags & MSG_TRUNC) != 0) {
-                note_failure(cannot_leave_);
+                note_failure(cannot_leave_because_);
                 return {};
             }
             if (count >= 0) {

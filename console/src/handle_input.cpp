@@ -23,7 +23,7 @@ HandleKind kind_of(Handle handle, const WindowsCalls& calls) noexcept {
 // Every byte shown before was used: a pipe gives them up now. Past a
 // Ctrl-Z the input has ended.
 std::span<const unsigned char> HandleInput::look() noexcept {
-    if (kind_ == HandleKind::pipe && !take(shown_count_)) {
+    if (kind_ == HandleKind::pipe && !take_from_pipe(shown_count_)) {
         return {};
     }
     if (at_ctrl_z_) {
@@ -49,7 +49,7 @@ void HandleInput::leave(std::size_t used, std::size_t unused) noexcept {
     static_cast<void>(unused);
     switch (kind_) {
         case HandleKind::pipe:
-            static_cast<void>(take(used));
+            static_cast<void>(take_from_pipe(used));
             at_ctrl_z_ = false;  // the pipe holds it still, for a later look to find
             break;
         case HandleKind::file:
@@ -139,7 +139,7 @@ std::span<const unsigned char> HandleInput::up_to_ctrl_z(std::size_t count) noex
 // POSIX's pipes and sockets (descriptor_input.cpp) take first and compare
 // what they took, with a take that never waits; ReadFile has no such
 // take, so here the comparison comes first. The two stay two for that.
-bool HandleInput::take(std::size_t count) noexcept {
+bool HandleInput::take_from_pipe(std::size_t count) noexcept {
     if (count == 0) {
         return true;
     }

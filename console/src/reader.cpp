@@ -107,7 +107,7 @@ ReadResult ValueReader::read(Value& destination) noexcept {
 // The number format's steps: white space, a sign, digits. bytes_needed
 // walks the same steps over one look, with the same byte classes and the
 // same scan of long runs; it stays a walk of its own because it only
-// counts, within the bytes looked at, where these steps take bytes one by
+// counts, within the bytes looked at, where these steps use bytes one by
 // one across the ends of the window and work out the Value. A change of
 // the format changes both.
 ReadResult ValueReader::read_number(Value& destination) noexcept {
@@ -121,7 +121,7 @@ ReadResult ValueReader::read_number(Value& destination) noexcept {
     const bool negative = character == '-';
     if (is_sign(character)) {
         place_ = Place::after_sign;
-        character = input_.take_one();
+        character = input_.use_one();
         if (character == EOF) {
             return ReadResult::ended;
         }
@@ -131,13 +131,13 @@ ReadResult ValueReader::read_number(Value& destination) noexcept {
         return ReadResult::blocked;
     }
     const std::uint32_t magnitude =
-        take_digits(character, negative ? lowest_magnitude : highest_magnitude);
+        read_digits(character, negative ? lowest_magnitude : highest_magnitude);
     destination = signed_value(magnitude, negative);
     return ReadResult::stored;
 }
 
 // Long runs of white space and digits are scanned in the input's window;
-// take_one is needed only where the window runs out. The white space is
+// use_one is needed only where the window runs out. The white space is
 // scanned a byte at a time, not with end_of_run: between numbers it is
 // mostly one byte, and end_of_run's setup made a million numbers read 10%
 // slower.
@@ -145,15 +145,15 @@ int ValueReader::skip_white_space() noexcept {
     for (;;) {
         const auto bytes = input_.window();
         const auto stop = std::find_if_not(bytes.begin(), bytes.end(), is_white_space);
-        input_.take(static_cast<std::size_t>(stop - bytes.begin()));
-        const int character = input_.take_one();
+        input_.use(static_cast<std::size_t>(stop - bytes.begin()));
+        const int character = input_.use_one();
         if (!is_white_space(character)) {
             return character;
         }
     }
 }
 
-std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noexcept {
+std::uint32_t ValueReader::read_digits(int first_digit, std::uint32_t limit) noexcept {
     place_ = Place::in_digits;
     std::uint32_t magnitude = append_digit(0, first_digit, limit);
     for (;;) {
@@ -167,11 +167,11 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
             next = bytes.begin() + static_cast<std::ptrdiff_t>(end_of_run<is_digit>(
                                        bytes, static_cast<std::size_t>(next - bytes.begin())));
         }
-        input_.take(static_cast<std::size_t>(next - bytes.begin()));
+        input_.use(static_cast<std::size_t>(next - bytes.begin()));
         if (next != bytes.end()) {
-            return magnitude;  // the byte after the digits is still in the window, untaken
+            return magnitude;  // the byte after the digits is still in the window, unused
         }
-        const int character = input_.take_one();
+        const int character = input_.use_one();
         if (!is_digit(character)) {
             put_back(character);
             return magnitude;
@@ -182,7 +182,7 @@ std::uint32_t ValueReader::take_digits(int first_digit, std::uint32_t limit) noe
 
 // The reads left, run over the bytes from where the one under way stands,
 // end at the character after their last number, or at a character that no
-// read can take, which blocks every read after it.
+// read can use, which blocks every read after it.
 // These are read_number's steps, counted: a change of the format changes
 // both.
 std::size_t ValueReader::bytes_needed(std::span<const unsigned char> bytes) const noexcept {

@@ -70,7 +70,7 @@ class DescriptorInput : public Input {
           storage_{storage.first(storage_size)},
           window_{storage_.first(window_size)},
           taken_copy_{storage_.subspan(window_size)},
-          cannot_leave_{placement.unknown_because},
+          cannot_leave_because_{placement.unknown_because},
           may_be_packets_{placement.unknown_because != 0} {}
     ~DescriptorInput();
 
@@ -120,7 +120,7 @@ class DescriptorInput : public Input {
     std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look
     std::size_t taken_count_ = 0;          // how many of them the stream has given up
     std::array<int, 2> own_pipe_{-1, -1};  // what tee shows lands here, and what is taken
-    int cannot_leave_ = 0;          // where bytes read are lost when unused: the errno of why
+    int cannot_leave_because_ = 0;  // where bytes read are lost when unused: the errno of why
     bool may_be_packets_ = false;   // of unknown kind, and maybe a socket that cuts packets
     std::size_t packet_size_ = 0;   // a packet larger than the window, looked at and not taken
     std::size_t packet_shown_ = 0;  // how much of it the reader was shown

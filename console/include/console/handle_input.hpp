@@ -48,7 +48,7 @@ class HandleInput : public Input {
     [[nodiscard]] std::span<const unsigned char> look_in_pipe() noexcept;
     [[nodiscard]] std::span<const unsigned char> read_ahead(std::size_t size) noexcept;
     [[nodiscard]] std::span<const unsigned char> up_to_ctrl_z(std::size_t count) noexcept;
-    [[nodiscard]] bool take(std::size_t count) noexcept;
+    [[nodiscard]] bool take_from_pipe(std::size_t count) noexcept;
     void give_back(std::size_t count) noexcept;
 
     Handle handle_;

@@ -26,14 +26,14 @@ class Demand {
 };
 
 // A stream of input bytes as a reader sees it: a window of bytes looked at
-// and not yet taken, which the reader may scan in place, and a way to look
-// further. What the reader has not taken can be left for whoever reads the
+// and not yet used, which the reader may scan in place, and a way to look
+// further. What the reader has not used can be left for whoever reads the
 // same stream next, as far as the kind of stream allows.
 //
 // The contract between the reader and each kind of stream, stated here
 // once:
-// - The reader's verbs: it scans window() and takes what it used of it
-//   (take, take_one, put_back), and ends a run of reads with leave_rest.
+// - The reader's verbs: it scans window() and says what it used of it
+//   (use, use_one, put_back), and ends a run of reads with leave_rest.
 // - The stream's verbs, in this order: look() finds the bytes past all
 //   looked at before; claim(looked) gives up, before the reader sees them,
 //   what the reader will use, and returns the bytes to show; leave(used,
@@ -50,7 +50,7 @@ class Demand {
 //   than into this program's reads, and the remedy is the same, one reader
 //   of the stream at a time.
 // - The input is done for good once a look finds the end or fails: every
-//   later take gives EOF without touching the stream again. Its error is
+//   later use_one gives EOF without touching the stream again. Its error is
 //   the first failure's.
 class Input {
   public:
@@ -69,27 +69,27 @@ class Input {
 
     [[nodiscard]] std::span<const unsigned char> window() const noexcept { return {next_, end_}; }
 
-    // Takes the first count bytes of the window.
-    void take(std::size_t count) noexcept { next_ += count; }
+    // Uses the first count bytes of the window.
+    void use(std::size_t count) noexcept { next_ += count; }
 
-    // Takes the next byte, looking further when the window is empty; EOF
+    // Uses the next byte, looking further when the window is empty; EOF
     // once the input has ended or failed.
-    [[nodiscard]] int take_one() noexcept {
+    [[nodiscard]] int use_one() noexcept {
         if (next_ == end_ && !look_further()) {
             return EOF;
         }
         return *next_++;
     }
 
-    // Gives back the byte that the last take_one returned.
+    // Gives back the byte that the last use_one returned.
     void put_back() noexcept { --next_; }
 
     [[nodiscard]] bool has_ended() const noexcept { return ended_; }
 
     [[nodiscard]] int error_number() const noexcept { return failure_.error_number(); }
 
-    // Leaves the window, untaken, for the next reader of the stream; a
-    // later take looks again.
+    // Leaves the window, unused, for the next reader of the stream; a
+    // later use_one looks again.
     void leave_rest() noexcept;
 
     // What the reader will use of each look, until it says no more with
@@ -115,7 +115,7 @@ class Input {
     }
 
     // The stream's part in leave_rest: of the bytes that the last claim
-    // showed, the first used were taken and the unused rest were not.
+    // showed, the reader used the first used bytes and left the unused rest.
     virtual void leave(std::size_t used, std::size_t unused) noexcept = 0;
 
     // How many of the bytes the reader will use; 0 where it does not say.

@@ -11,7 +11,7 @@ namespace console {
 
 // The outcome of one read; the numbers are those of a "%d" conversion.
 enum class ReadResult : int {
-    ended = -1,   // the input ended or failed before a digit was taken
+    ended = -1,   // the input ended or failed before a digit was used
     blocked = 0,  // a character that starts no number stands next
     stored = 1,   // a Value was stored
 };
@@ -23,7 +23,7 @@ enum class ReadResult : int {
 //   its digits are consumed;
 // - a sign at the very end of the input reports the end, not a block;
 // - once the input has ended or failed, no later read touches it.
-// A read takes what it consumes and puts back at most the one character
+// A read uses the bytes it consumes and puts back at most the one character
 // after it, which leave_rest then leaves for whoever reads the stream next.
 //
 // A reader told how many reads it will make before it leaves the rest
@@ -69,7 +69,7 @@ class ValueReader final : private Demand {
     [[nodiscard]] int skip_white_space() noexcept;
     // Takes the digits after the first and leaves the character after them
     // unread; returns the magnitude they spell, or limit if that is less.
-    [[nodiscard]] std::uint32_t take_digits(int first_digit, std::uint32_t limit) noexcept;
+    [[nodiscard]] std::uint32_t read_digits(int first_digit, std::uint32_t limit) noexcept;
     void put_back(int character) noexcept;
 
     Input& input_;
