@@ -50,6 +50,17 @@ class SocketPair : public ConnectedEnds {
                ::setsockopt(read_end(), SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) == 0;
     }
 
+    // Every packet that the socket holds, in turn, empty ones included.
+    [[nodiscard]] std::vector<std::string> packets_left() const {
+        std::vector<std::string> left;
+        std::array<char, 64> packet{};
+        for (ssize_t count = 0;
+             (count = ::recv(read_end(), packet.data(), packet.size(), MSG_DONTWAIT)) >= 0;) {
+            left.emplace_back(packet.data(), static_cast<std::size_t>(count));
+        }
+        return left;
+    }
+
     // The next packet, or "" where none is there.
     [[nodiscard]] std::string next_packet() const {
         std::array<char, 64> packet{};
@@ -148,39 +159,32 @@ TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
 
 // A packet socket of unknown kind is received from a byte at a time, each
 // byte looked at first: packets of one byte are read, and the first packet
-// that a receive would cut is left whole, told, and the reads end there.
+// that a receive would cut is left whole, told, and the reads end there. An
+// empty datagram ends the reads, as a read of nothing ends a stream, and is
+// left for the next reader with the datagrams after it.
 TEST(InputPlacement, PacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
-    const SocketPair packets{SOCK_SEQPACKET};
-    for (const std::string_view packet : {"1", " ", "2", " 3 4", "rest"}) {
-        packets.send(packet);
+    struct Row {
+        int type;
+        std::vector<std::string> packets;
+        int error_number;
+        std::vector<std::string> left;
+    };
+    for (const Row& row :
+         {Row{SOCK_SEQPACKET, {"1", " ", "2", " 3 4", "rest"}, EPERM, {" 3 4", "rest"}},
+          Row{SOCK_DGRAM, {"1", " ", "2", "", "3"}, 0, {"", "3"}}}) {
+        SCOPED_TRACE(row.type == SOCK_DGRAM ? "datagrams" : "sequenced packets");
+        const SocketPair packets{row.type};
+        for (const std::string& packet : row.packets) {
+            packets.send(packet);
+        }
+        TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
+        const Reads ours = read_with(input);
+        const Reads model = model_reads("1 2");
+        EXPECT_EQ(ours.results, model.results);
+        EXPECT_EQ(ours.values, model.values);
+        EXPECT_EQ(ours.error_number, row.error_number);
+        EXPECT_EQ(packets.packets_left(), row.left);
     }
-    TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
-    const Reads ours = read_with(input);
-    const Reads model = model_reads("1 2");
-    EXPECT_EQ(ours.results, model.results);
-    EXPECT_EQ(ours.values, model.values);
-    EXPECT_EQ(ours.error_number, EPERM);
-    EXPECT_EQ(packets.next_packet(), " 3 4");
-}
-
-// An empty datagram ends the reads of an input of unknown kind, as a read
-// of nothing ends a stream, and is left for the next reader with the
-// datagrams after it.
-TEST(InputPlacement, EmptyDatagramIsLeftByAnInputOfUnknownKind) {
-    const SocketPair packets{SOCK_DGRAM};
-    for (const std::string_view packet : {"1", " ", "2", "", "3"}) {
-        packets.send(packet);
-    }
-    TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
-    const Reads ours = read_with(input);
-    const Reads model = model_reads("1 2");
-    EXPECT_EQ(ours.results, model.results);
-    EXPECT_EQ(ours.values, model.values);
-    EXPECT_EQ(ours.error_number, 0);
-    std::array<char, 4> next{};
-    EXPECT_EQ(::recv(packets.read_end(), next.data(), next.size(), MSG_DONTWAIT), 0)
-        << "the empty datagram was taken";
-    EXPECT_EQ(packets.next_packet(), "3");
 }
 
 // The writer of a non-blocking socket, which sends its packet once the input
