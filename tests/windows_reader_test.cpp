@@ -376,7 +376,8 @@ long empty_for_a_while_peek(console::Handle handle, void* buffer, std::size_t si
 long full_for_a_while_write(console::Handle handle, const void* buffer, std::size_t size) {
     if (non_blocking.empty_for > 0) {
         --non_blocking.empty_for;
-        return 0;
+        errno = EAGAIN;
+        return -1;
     }
     return real_calls().write(handle, buffer, size);
 }
@@ -416,7 +417,7 @@ TEST(HandleInput, EmptyNonBlockingPipeIsWaitedOnWithPauses) {
     }
 }
 
-// A full non-blocking pipe takes nothing, and says no more: the output
+// A full non-blocking pipe takes nothing, told as EAGAIN: the output
 // pauses, once for each write that it refuses, and writes the whole Report.
 TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
     HANDLE read_end = nullptr;
@@ -630,6 +631,25 @@ TEST(WindowsCalls, EachErrorIsToldAsWhatItMeans) {
     errno = 0;
     EXPECT_EQ(real_calls().read(write_only.get(), bytes.data(), bytes.size()), -1);
     EXPECT_EQ(errno, EACCES);
+}
+
+// A full non-blocking pipe takes nothing of a write, and that is told as
+// EAGAIN, as a full non-blocking pipe's write is on POSIX.
+TEST(WindowsCalls, WriteToAFullNonBlockingPipeIsToldAsEagain) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 512), FALSE);
+    const OwnedHandle reading{read_end};
+    const OwnedHandle writing{write_end};
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    ASSERT_NE(SetNamedPipeHandleState(write_end, &mode, nullptr, nullptr), FALSE);
+    const std::string filler(512, '.');
+    long count = 0;
+    for (int write = 0; write < 1000 && count >= 0; ++write) {
+        count = real_calls().write(write_end, filler.data(), filler.size());
+    }
+    EXPECT_EQ(count, -1) << "the pipe never filled";
+    EXPECT_EQ(errno, EAGAIN);
 }
 
 // A handle that cannot be closed, here one closed already, is told as

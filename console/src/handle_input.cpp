@@ -84,16 +84,16 @@ std::span<const unsigned char> HandleInput::look_in_pipe() noexcept {
             }
             return {};
         }
+        // A non-blocking pipe, empty for now, is waited on by pauses, since
+        // a change to its mode would be every reader's, and stay so where
+        // the program is killed.
         if (calls_.read(handle_, window_.data(), 0) < 0) {
-            if (errno == EAGAIN) {
-                // A non-blocking pipe, empty for now: it is waited on by
-                // pauses, since a change to its mode would be every
-                // reader's, and stay so where the program is killed.
-                calls_.pause();
+            const int why = wait_to_retry(calls_);
+            if (why == 0) {
                 continue;
             }
-            if (errno != EPIPE) {
-                note_failure(errno);
+            if (why != EPIPE) {
+                note_failure(why);
             }
             return {};
         }
@@ -101,18 +101,19 @@ std::span<const unsigned char> HandleInput::look_in_pipe() noexcept {
 }
 
 std::span<const unsigned char> HandleInput::read_ahead(std::size_t size) noexcept {
-    long count = 0;
-    while ((count = calls_.read(handle_, window_.data(), size)) < 0 && errno == EAGAIN) {
-        calls_.pause();  // a non-blocking pipe, empty for now
-    }
-    if (count < 0) {
-        // A pipe whose writer has gone has ended; anything else failed.
-        if (errno != EPIPE) {
-            note_failure(errno);
+    for (;;) {
+        const long count = calls_.read(handle_, window_.data(), size);
+        if (count >= 0) {
+            return up_to_ctrl_z(static_cast<std::size_t>(count));
         }
-        return {};
+        if (const int why = wait_to_retry(calls_); why != 0) {
+            // A pipe whose writer has gone has ended; anything else failed.
+            if (why != EPIPE) {
+                note_failure(why);
+            }
+            return {};
+        }
     }
-    return up_to_ctrl_z(static_cast<std::size_t>(count));
 }
 
 std::span<const unsigned char> HandleInput::up_to_ctrl_z(std::size_t count) noexcept {

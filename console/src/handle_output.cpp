@@ -8,15 +8,12 @@ namespace console {
 void HandleOutput::hand_over(std::string_view text) noexcept {
     while (!text.empty()) {
         const long count = calls_.write(handle_, text.data(), text.size());
-        if (count == 0) {
-            calls_.pause();  // a full non-blocking pipe, waited on until it drains
-            continue;
-        }
-        if (count < 0) {
-            note_failure(errno);
+        if (count >= 0) {
+            text.remove_prefix(static_cast<std::size_t>(count));
+        } else if (const int why = wait_to_retry(calls_); why != 0) {
+            note_failure(why);
             return;
         }
-        text.remove_prefix(static_cast<std::size_t>(count));
     }
 }
 

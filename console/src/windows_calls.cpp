@@ -39,12 +39,16 @@ long read_file(Handle handle, void* buffer, std::size_t size) {
 }
 
 // WriteFile's: ERROR_NO_DATA is a pipe whose reader has gone, as
-// ERROR_BROKEN_PIPE is; a full non-blocking pipe takes nothing, and says
-// no more.
+// ERROR_BROKEN_PIPE is; a full non-blocking pipe takes nothing and says
+// no more, which is told as EAGAIN, as POSIX tells it.
 long write_file(Handle handle, const void* buffer, std::size_t size) {
     DWORD count = 0;
     if (WriteFile(handle, buffer, size_of_one_call(size), &count, nullptr) == FALSE) {
         return failed();
+    }
+    if (count == 0 && size != 0) {
+        errno = EAGAIN;
+        return -1;
     }
     return static_cast<long>(count);
 }
@@ -103,6 +107,15 @@ const WindowsCalls& windows_calls() noexcept {
         .pause = pause_a_moment,
     };
     return calls;
+}
+
+int wait_to_retry(const WindowsCalls& calls) noexcept {
+    const int error_number = errno != 0 ? errno : EIO;
+    if (error_number != EAGAIN) {
+        return error_number;
+    }
+    calls.pause();
+    return 0;
 }
 
 // Where each comes from: ERROR_INVALID_HANDLE, a closed or missing standard

@@ -24,8 +24,8 @@ struct WindowsCalls {
     // read of 0 bytes from a blocking pipe waits until it holds some, or its
     // writer has gone, and takes none.
     long (*read)(Handle handle, void* buffer, std::size_t size);
-    // WriteFile: the bytes written, none where a non-blocking pipe is full;
-    // a pipe with no reader fails with EPIPE.
+    // WriteFile: the bytes written. A non-blocking pipe that is full takes
+    // none, and fails with EAGAIN; a pipe with no reader fails with EPIPE.
     long (*write)(Handle handle, const void* buffer, std::size_t size);
     // PeekNamedPipe: copies what the pipe holds, taking none; of a message
     // pipe, what is left of the message at its head.
@@ -40,6 +40,11 @@ struct WindowsCalls {
 };
 
 [[nodiscard]] const WindowsCalls& windows_calls() noexcept;
+
+// After a call that failed with errno: 0 to make the call again, having
+// paused where a non-blocking pipe was empty or full (EAGAIN), as a
+// blocking call would have waited; otherwise the errno of the failure.
+[[nodiscard]] int wait_to_retry(const WindowsCalls& calls) noexcept;
 
 // The errno that the C library gives for a Windows error that means the same
 // whichever call returns it, EIO where it has none of its own. The errors
