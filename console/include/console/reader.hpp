@@ -67,7 +67,7 @@ class ValueReader final : private Demand {
         std::span<const unsigned char> bytes) const noexcept override;
     [[nodiscard]] ReadResult read_number(Value& destination) noexcept;
     [[nodiscard]] int skip_white_space() noexcept;
-    // Takes the digits after the first and leaves the character after them
+    // Uses the digits after the first and leaves the character after them
     // unread; returns the magnitude they spell, or limit if that is less.
     [[nodiscard]] std::uint32_t read_digits(int first_digit, std::uint32_t limit) noexcept;
     void put_back(int character) noexcept;
