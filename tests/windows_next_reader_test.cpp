@@ -175,14 +175,11 @@ TEST_P(WindowsNextReader, FailedOutputIsTold) {
 // Standard output a non-blocking pipe, full when the program writes: the
 // program waits until it drains, and writes its whole Report.
 TEST_P(WindowsNextReader, FullNonBlockingOutputIsWaitedOn) {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 4096), FALSE);
-    const OwnedHandle reading{read_end};
-    const OwnedHandle writing{write_end};
-    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-    ASSERT_NE(SetNamedPipeHandleState(write_end, &mode, nullptr, nullptr), FALSE);
-    ASSERT_NE(SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT), FALSE);
+    const auto [reading, writing] = anonymous_pipe(4096);
+    const HANDLE read_end = reading.get();
+    const HANDLE write_end = writing.get();
+    set_pipe_mode(write_end, PIPE_READMODE_BYTE | PIPE_NOWAIT);
+    make_inheritable(write_end);
     const std::string filler(512, '.');
     std::size_t filled = 0;
     for (DWORD count = 1; count != 0;) {

@@ -420,21 +420,15 @@ TEST(HandleInput, EmptyNonBlockingPipeIsWaitedOnWithPauses) {
 // A full non-blocking pipe takes nothing, told as EAGAIN: the output
 // pauses, once for each write that it refuses, and writes the whole Report.
 TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
-    const OwnedHandle reading{read_end};
+    auto [reading, writing] = anonymous_pipe();
     non_blocking = NonBlocking{2};
     {
-        console::HandleOutput output{write_end, non_blocking_calls()};
+        console::HandleOutput output{writing.release(), non_blocking_calls()};
         output.write("10\n9\n8\n");
         output.close();
         EXPECT_EQ(output.error_number(), 0);
     }
-    std::array<char, 64> written{};
-    DWORD count = 0;
-    ASSERT_NE(ReadFile(read_end, written.data(), written.size(), &count, nullptr), FALSE);
-    EXPECT_EQ(std::string_view(written.data(), count), "10\r\n9\r\n8\r\n");
+    EXPECT_EQ(read_to_end(reading.get()), "10\r\n9\r\n8\r\n");
     EXPECT_EQ(non_blocking.pauses, 2);
 }
 
@@ -462,18 +456,15 @@ int failing_close(console::Handle handle) {
 TEST(HandleOutput, FailedCloseIsTold) {
     for (const int why : {EIO, ENOSPC}) {
         SCOPED_TRACE(why);
-        HANDLE read_end = nullptr;
-        HANDLE write_end = nullptr;
-        ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
-        const OwnedHandle reading{read_end};
+        auto [reading, writing] = anonymous_pipe();
         close_fails_with = why;
         {
-            console::HandleOutput output{write_end, calls_with_failing_close()};
+            console::HandleOutput output{writing.release(), calls_with_failing_close()};
             output.write("10\n9\n8\n");
             output.close();
             EXPECT_EQ(output.error_number(), why);
         }
-        EXPECT_EQ(read_to_end(read_end), "10\r\n9\r\n8\r\n");
+        EXPECT_EQ(read_to_end(reading.get()), "10\r\n9\r\n8\r\n");
     }
 }
 
@@ -510,19 +501,16 @@ TEST(HandleOutput, ReportGoesInOneWriteOrInPartsToItsEnd) {
     };
     for (const Row& row : {Row{0, 1}, Row{5, 8}}) {
         SCOPED_TRACE(row.most);
-        HANDLE read_end = nullptr;
-        HANDLE write_end = nullptr;
-        ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
-        const OwnedHandle reading{read_end};
+        auto [reading, writing] = anonymous_pipe();
         partial = PartialWrites{row.most};
         {
-            console::HandleOutput output{write_end, calls_with_partial_writes()};
+            console::HandleOutput output{writing.release(), calls_with_partial_writes()};
             console::ReportWriter writer{output};
             writer.write_lines(console::lowest_value, console::lowest_value, console::lowest_value);
             writer.close();
             EXPECT_EQ(writer.error_number(), 0);
         }
-        EXPECT_EQ(read_to_end(read_end), longest);
+        EXPECT_EQ(read_to_end(reading.get()), longest);
         EXPECT_EQ(partial.writes, row.writes);
     }
 }
@@ -636,17 +624,12 @@ TEST(WindowsCalls, EachErrorIsToldAsWhatItMeans) {
 // A full non-blocking pipe takes nothing of a write, and that is told as
 // EAGAIN, as a full non-blocking pipe's write is on POSIX.
 TEST(WindowsCalls, WriteToAFullNonBlockingPipeIsToldAsEagain) {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 512), FALSE);
-    const OwnedHandle reading{read_end};
-    const OwnedHandle writing{write_end};
-    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-    ASSERT_NE(SetNamedPipeHandleState(write_end, &mode, nullptr, nullptr), FALSE);
+    const auto [reading, writing] = anonymous_pipe(512);
+    set_pipe_mode(writing.get(), PIPE_READMODE_BYTE | PIPE_NOWAIT);
     const std::string filler(512, '.');
     long count = 0;
     for (int write = 0; write < 1000 && count >= 0; ++write) {
-        count = real_calls().write(write_end, filler.data(), filler.size());
+        count = real_calls().write(writing.get(), filler.data(), filler.size());
     }
     EXPECT_EQ(count, -1) << "the pipe never filled";
     EXPECT_EQ(errno, EAGAIN);
@@ -655,10 +638,8 @@ TEST(WindowsCalls, WriteToAFullNonBlockingPipeIsToldAsEagain) {
 // A handle that cannot be closed, here one closed already, is told as
 // Windows tells it.
 TEST(WindowsCalls, FailedCloseIsTold) {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 0), FALSE);
-    const OwnedHandle reading{read_end};
+    auto [reading, writing] = anonymous_pipe();
+    const HANDLE write_end = writing.release();
     ASSERT_EQ(real_calls().close(write_end), 0);
     errno = 0;
     EXPECT_EQ(real_calls().close(write_end), -1);

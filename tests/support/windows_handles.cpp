@@ -16,19 +16,6 @@ void require(bool done, const char* what) {
     }
 }
 
-void make_inheritable(HANDLE handle) {
-    require(SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != FALSE,
-            "SetHandleInformation");
-}
-
-// Both ends of an anonymous pipe, neither inheritable.
-[[nodiscard]] std::pair<OwnedHandle, OwnedHandle> anonymous_pipe() {
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    require(CreatePipe(&read_end, &write_end, nullptr, 0) != FALSE, "CreatePipe");
-    return {OwnedHandle{read_end}, OwnedHandle{write_end}};
-}
-
 // The server end of a named pipe, for writing, and a client end, for
 // reading, which may set its own mode.
 [[nodiscard]] std::pair<OwnedHandle, OwnedHandle> named_pipe(DWORD type = PIPE_TYPE_BYTE) {
@@ -42,11 +29,6 @@ void make_inheritable(HANDLE handle) {
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     require(client.get() != INVALID_HANDLE_VALUE, "CreateFile of a named pipe");
     return {std::move(client), std::move(server)};
-}
-
-void set_pipe_mode(HANDLE handle, DWORD mode) {
-    require(SetNamedPipeHandleState(handle, &mode, nullptr, nullptr) != FALSE,
-            "SetNamedPipeHandleState");
 }
 
 [[nodiscard]] OwnedHandle temporary_file(std::string_view bytes) {
@@ -69,6 +51,23 @@ void set_pipe_mode(HANDLE handle, DWORD mode) {
 }
 
 }  // namespace
+
+void make_inheritable(HANDLE handle) {
+    require(SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != FALSE,
+            "SetHandleInformation");
+}
+
+std::pair<OwnedHandle, OwnedHandle> anonymous_pipe(DWORD size) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    require(CreatePipe(&read_end, &write_end, nullptr, size) != FALSE, "CreatePipe");
+    return {OwnedHandle{read_end}, OwnedHandle{write_end}};
+}
+
+void set_pipe_mode(HANDLE handle, DWORD mode) {
+    require(SetNamedPipeHandleState(handle, &mode, nullptr, nullptr) != FALSE,
+            "SetNamedPipeHandleState");
+}
 
 std::string read_to_end(HANDLE handle) {
     std::string text;

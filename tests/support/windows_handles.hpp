@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/handle_input.hpp"
 
@@ -30,6 +31,16 @@ class OwnedHandle {
   private:
     HANDLE handle_ = nullptr;
 };
+
+// Both ends of an anonymous pipe that holds about size bytes (0: the
+// system's own size), the read end first, neither inheritable.
+[[nodiscard]] std::pair<OwnedHandle, OwnedHandle> anonymous_pipe(DWORD size = 0);
+
+// SetNamedPipeHandleState: PIPE_NOWAIT makes the end non-blocking.
+void set_pipe_mode(HANDLE handle, DWORD mode);
+
+// Lets a child started from here inherit the handle.
+void make_inheritable(HANDLE handle);
 
 // What holds the bytes: a file, an anonymous pipe (CreatePipe), a named
 // pipe (CreateNamedPipe), or one of these written a few bytes at a time,
