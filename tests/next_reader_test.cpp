@@ -726,16 +726,16 @@ TEST_P(NextReader, ReceiveTimeoutIsAReadError) {
 // with a write error, not with a wait for ever.
 TEST_P(NextReader, SendTimeoutIsAWriteError) {
     const ConnectedEnds ends{socket_pair(SOCK_STREAM)};
-    ASSERT_EQ(::fcntl(ends.read_end(), F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(::fcntl(ends.write_end(), F_SETFL, O_NONBLOCK), 0);
     const std::string filler(4096, '.');
-    while (::write(ends.read_end(), filler.data(), filler.size()) > 0) {
+    while (::write(ends.write_end(), filler.data(), filler.size()) > 0) {
     }
     ASSERT_EQ(errno, EAGAIN);
-    ASSERT_EQ(::fcntl(ends.read_end(), F_SETFL, 0), 0);
+    ASSERT_EQ(::fcntl(ends.write_end(), F_SETFL, 0), 0);
     const timeval timeout{0, 300000};
-    ASSERT_EQ(::setsockopt(ends.read_end(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+    ASSERT_EQ(::setsockopt(ends.write_end(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
     const Outcome outcome =
-        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(ends.read_end())});
+        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(ends.write_end())});
     EXPECT_EQ(outcome.error, error_line(program(), "write", EAGAIN));
     EXPECT_EQ(outcome.exit_status(), 1);
 }
