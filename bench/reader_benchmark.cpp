@@ -20,8 +20,8 @@
 #include <string_view>
 #include <thread>
 
-#include "console/descriptor_input.hpp"
 #include "console/reader.hpp"
+#include "posix/descriptor_input.hpp"
 
 namespace {
 
@@ -100,7 +100,7 @@ enum Leaving : std::int64_t {
 }
 
 void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int which) {
-    static std::array<unsigned char, console::DescriptorInput::storage_size> storage;
+    static std::array<unsigned char, console::Input::storage_size> storage;
     console::DescriptorInput input{descriptor, {kind}, storage};
     std::optional<console::ValueReader> reader;
     if (leaving == taken_before_use) {

@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/descriptor_input.hpp"
 #include "console/reader.hpp"
 #include "descriptor_sources.hpp"
 #include "faulty_calls.hpp"
 #include "fuzz_input.hpp"
+#include "posix/descriptor_input.hpp"
 #include "reader_checks.hpp"
 #include "scanf_reference.hpp"
 

@@ -20,13 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "console/descriptor_input.hpp"
 #include "console/reader.hpp"
 #include "console/stream_input.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 #include "gtest_check_log.hpp"
+#include "posix/descriptor_input.hpp"
 #include "reader_checks.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
@@ -66,8 +66,8 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
                                  std::vector<Fault> faults) {
     const DescriptorSource source{kind, bytes};
     EXPECT_EQ(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK), 0);
-    TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), std::move(faults));
+    TestInput input{source.descriptor(), kind, faulty_calls()};
     Reads reads = read_with(input, reader);
     reads.rest = read_to_end(source.descriptor());
     return reads;
@@ -137,9 +137,9 @@ TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
                     std::vector<Fault> faults(short_calls, Fault::short_call);
                     faults.push_back(Fault::failure);
                     const DescriptorSource source{kind, failure_text};
-                    TestInput input{source.descriptor(), kind, faulty_calls()};
                     const bool told = reader == Reader::told_the_reads;
                     start_faults(kind, source.descriptor(), faults, told);
+                    TestInput input{source.descriptor(), kind, faulty_calls()};
                     check_failure_ends_the_input(input, told, failure_text,
                                                  FaultyFailure{short_calls}, failure_text, log);
                 }
@@ -156,9 +156,9 @@ TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
     for (const int why : {EMFILE, ENFILE, EPERM}) {
         SCOPED_TRACE(why);
         const DescriptorSource source{InputKind::pipe, text};
-        TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
         start_faults(InputKind::pipe, source.descriptor(), {});
         fail_pipes(why);
+        TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
         Reads ours = read_with(input);
         ours.rest = read_to_end(source.descriptor());
         expect_same_reads(ours, model);
@@ -173,17 +173,17 @@ TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
 // not use is told.
 TEST(InputFaults, PipeWithoutTeeTellsWhyTheByteAfterTheReadsIsLost) {
     const Reads model = model_reads(text);
-    for (const Fault fault : {Fault::unsupported, Fault::invalid}) {
+    for (const int why : {ENOSYS, EINVAL}) {
         for (const Reader reader : both_readers) {
-            SCOPED_TRACE(testing::Message()
-                         << name_of(reader) << ", fault " << static_cast<int>(fault));
+            SCOPED_TRACE(testing::Message() << name_of(reader) << ", errno " << why);
             const DescriptorSource source{InputKind::pipe, text};
+            start_faults(InputKind::pipe, source.descriptor(), {});
+            fail_tees(why);
             TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
-            start_faults(InputKind::pipe, source.descriptor(), {fault});
             Reads ours = read_with(input, reader);
             ours.rest = read_to_end(source.descriptor());
             expect_same_reads(ours, model);
-            EXPECT_EQ(ours.error_number, fault == Fault::unsupported ? ENOSYS : EINVAL);
+            EXPECT_EQ(ours.error_number, why);
             EXPECT_EQ(ours.rest, model.rest.substr(1));
         }
     }
@@ -197,9 +197,9 @@ TEST(InputFaults, TakeWithoutSpliceReadsInstead) {
         for (const Reader reader : both_readers) {
             SCOPED_TRACE(testing::Message() << name_of(reader) << ", errno " << why);
             const DescriptorSource source{InputKind::pipe, text};
-            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
             start_faults(InputKind::pipe, source.descriptor(),
                          std::vector<Fault>(200, Fault::short_call));
+            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
             fail_splices(why);
             Reads ours = read_with(input, reader);
             ours.rest = read_to_end(source.descriptor());
@@ -215,17 +215,17 @@ TEST(InputFaults, TakeWithoutSpliceReadsInstead) {
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
 
-// The pipe of the input's own is made once, at the first look, however many
-// looks and takes there are, and closed with the input.
+// The pipe of the input's own is made once, with the input, however many
+// looks and takes there are, and closed with it.
 TEST(InputFaults, OwnPipeIsMadeOnceAndClosedWithTheInput) {
     for (const Reader reader : both_readers) {
         SCOPED_TRACE(name_of(reader));
         const DescriptorSource source{InputKind::pipe, text};
         const std::size_t before = open_descriptors();
         {
-            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
             start_faults(InputKind::pipe, source.descriptor(),
                          std::vector<Fault>(200, Fault::short_call));
+            TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
             const Reads ours = read_with(input, reader);
             EXPECT_EQ(ours.error_number, 0);
             EXPECT_GT(takes_made(), 10);
@@ -241,8 +241,8 @@ TEST(InputFaults, TimeoutOnABlockingDescriptorIsAReadError) {
     for (const InputKind kind : kinds) {
         SCOPED_TRACE(name_of(kind));
         const DescriptorSource source{kind, text};
-        TestInput input{source.descriptor(), kind, faulty_calls()};
         start_faults(kind, source.descriptor(), {Fault::would_block});
+        TestInput input{source.descriptor(), kind, faulty_calls()};
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
         EXPECT_EQ(ours.error_number, EAGAIN);
@@ -294,9 +294,9 @@ TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
                                      << (short_looks ? ", short looks" : "") << ", \"" << race.text
                                      << "\", at take " << take);
                         const DescriptorSource source{kind, race.text};
-                        TestInput input{source.descriptor(), kind, faulty_calls()};
                         start_faults(kind, source.descriptor(),
                                      std::vector<Fault>(short_looks ? 200 : 0, Fault::short_call));
+                        TestInput input{source.descriptor(), kind, faulty_calls()};
                         another_reader(take, race.taken);
                         Reads ours = read_with(input, reader);
                         if (takes_made() < take) {
@@ -343,8 +343,8 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
         for (const Reader reader : both_readers) {
             SCOPED_TRACE(testing::Message() << name_of(kind) << ", " << name_of(reader));
             const DescriptorSource source{kind, text};
-            TestInput input{source.descriptor(), kind, faulty_calls()};
             start_faults(kind, source.descriptor(), {});
+            TestInput input{source.descriptor(), kind, faulty_calls()};
             another_reader(1, all_it_holds);
             Reads ours = read_with(input, reader);
             ours.rest = read_to_end(source.descriptor());
@@ -369,8 +369,8 @@ TEST(InputFaults, AnotherReaderEmptyingAStreamStillWrittenLosesNothing) {
         SCOPED_TRACE(name_of(kind));
         ConnectedEnds stream{tested(kind).holder};
         write_all(stream.write_end(), "31 32 33 ");
-        TestInput input{stream.read_end(), kind, faulty_calls()};
         start_faults(kind, stream.read_end(), {});
+        TestInput input{stream.read_end(), kind, faulty_calls()};
         another_reader_with_writer(1, all_it_holds, stream.hand_on_writer(), ten_and_more);
         Reads ours = read_with(input, Reader::told_the_reads);
         writer_finishes();
@@ -446,12 +446,12 @@ TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
     constexpr off_t where_it_stood = 3;
     EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
     {
-        TestInput input{file.reading, InputKind::file, faulty_calls()};
         // The plain read is refused as a direct read of unaligned storage
         // is; the offset is asked and set to its block's start; the read
         // from there fails.
         start_faults(InputKind::file, file.reading,
                      {Fault::invalid, Fault::none, Fault::none, Fault::failure});
+        TestInput input{file.reading, InputKind::file, faulty_calls()};
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
         EXPECT_EQ(ours.error_number, EIO);
@@ -471,8 +471,8 @@ TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
     EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
     EXPECT_EQ(::ftruncate(file.writing, 10), 0);
     {
-        TestInput input{file.reading, InputKind::file, faulty_calls()};
         start_faults(InputKind::file, file.reading, {Fault::invalid});
+        TestInput input{file.reading, InputKind::file, faulty_calls()};
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
         EXPECT_EQ(ours.error_number, 0);

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/descriptor_input.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
+#include "posix/descriptor_input.hpp"
 #include "whole_reads.hpp"
 
 namespace {
@@ -226,7 +226,7 @@ TEST(InputPlacement, LatePacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
 // ends in a character that stops the reads. The peek offset, whatever it
 // is, is as found once the input has left the rest.
 TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
-    constexpr std::size_t window = console::DescriptorInput::window_size;
+    constexpr std::size_t window = console::Input::window_size;
     for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
         for (const std::string& packet :
              {padded(window + 1, "1 2 3x"), padded(2 * window + 7, "-4 5 6x"),
@@ -341,7 +341,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     calls.recv = racing_receive;
     calls.recvmsg = racing_look;
     calls.poll = racing_wait;
-    constexpr std::size_t window = console::DescriptorInput::window_size;
+    constexpr std::size_t window = console::Input::window_size;
     const std::string first = padded(window, "1 2 3 ");
     const std::string larger = first + "4 5";
     const std::string just_the_window = padded(window, "6 7 8x");
@@ -404,7 +404,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
 // left whole. The calls say that the packet in the socket is that large,
 // and show white space for it.
 constexpr std::size_t huge_packet =
-    console::DescriptorInput::most_packet_windows * console::DescriptorInput::window_size + 1;
+    console::PacketSocketInput::most_packet_windows * console::Input::window_size + 1;
 
 [[nodiscard]] ssize_t as_if_huge(ssize_t count) {
     return count < 0 ? count : static_cast<ssize_t>(huge_packet);

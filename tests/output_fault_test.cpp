@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/descriptor_output.hpp"
 #include "console/report_writer.hpp"
 #include "console/value.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
+#include "posix/descriptor_output.hpp"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "console/handle_output.hpp"
+#include "windows/handle_output.hpp"
 #include "windows_handles.hpp"
 #else
-#include "console/descriptor_output.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
+#include "posix/descriptor_output.hpp"
 #endif
 
 namespace {

@@ -17,8 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/handle_input.hpp"
-#include "console/handle_output.hpp"
 #include "console/reader.hpp"
 #include "console/report_writer.hpp"
 #include "console/stream_input.hpp"
@@ -29,6 +27,8 @@
 #include "scanf_reference.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
+#include "windows/handle_input.hpp"
+#include "windows/handle_output.hpp"
 #include "windows_faulty_calls.hpp"
 #include "windows_handles.hpp"
 

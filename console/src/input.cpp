@@ -3,24 +3,15 @@
 namespace console {
 
 bool Input::look_further() noexcept {
-    while (!ended_) {
-        const std::span<const unsigned char> looked = look();
-        if (looked.empty()) {
-            ended_ = true;
-            break;
-        }
-        const std::span<const unsigned char> bytes = claim(looked);
-        if (!bytes.empty()) {
-            shown_ = next_ = bytes.data();
-            end_ = bytes.data() + bytes.size();
-            return true;
-        }
-        // Nothing to show: another reader took what was looked at, and
-        // the stream is looked at again, unless the claim failed.
-        ended_ = error_number() != 0;
+    const std::span<const unsigned char> bytes = ended_ ? std::span<const unsigned char>{} : look();
+    if (bytes.empty()) {
+        ended_ = true;
+        shown_ = next_ = end_ = nullptr;
+        return false;
     }
-    shown_ = next_ = end_ = nullptr;
-    return false;
+    shown_ = next_ = bytes.data();
+    end_ = bytes.data() + bytes.size();
+    return true;
 }
 
 void Input::leave_rest() noexcept {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/descriptor_input.hpp"
+#include "posix/descriptor_input.hpp"
 
 // What holds the bytes. A FIFO is read as a pipe is.
 enum class Holder { file, pipe, fifo, stream_socket, packet_socket };
@@ -40,12 +40,6 @@ inline constexpr std::array tested_kinds{
 
 [[nodiscard]] inline const char* name_of(console::InputKind kind) noexcept {
     return tested(kind).name;
-}
-
-// Whether the input looks at what a stream holds without taking it, and
-// takes only what the reads use.
-[[nodiscard]] constexpr bool looks_without_taking(console::InputKind kind) noexcept {
-    return kind == console::InputKind::pipe || kind == console::InputKind::stream_socket;
 }
 
 class DescriptorSource {
@@ -120,7 +114,7 @@ void write_all(int descriptor, std::string_view bytes);
 
 // Storage for a descriptor input, made before the input that uses it.
 struct InputStorage {
-    std::array<unsigned char, console::DescriptorInput::storage_size> storage{};
+    std::array<unsigned char, console::Input::storage_size> storage{};
 };
 
 // A descriptor input with storage of its own.

@@ -28,6 +28,7 @@ struct Script {
     int calls = 0;
     int pipe_error = 0;    // what making a pipe fails with, if anything
     int splice_error = 0;  // what every splice fails with, if anything
+    int tee_error = 0;     // what every tee fails with, if anything
     int takes = 0;
     int writes = 0;
     int polls = 0;
@@ -159,6 +160,16 @@ ssize_t faulty_tee(int from, int to, std::size_t size) {
     return count;
 }
 
+// The tee that does not wait, which tells whether a pipe can be looked at:
+// it fails only as fail_tees says.
+ssize_t faulty_tee_at_once(int from, int to, std::size_t size) {
+    if (script.tee_error != 0) {
+        errno = script.tee_error;
+        return -1;
+    }
+    return console::system_calls().tee_at_once(from, to, size);
+}
+
 // A take finds the stream empty only when another reader took what the
 // input looked at, which Fault::would_block does not stand for.
 [[nodiscard]] Fault fault_of_a_take(std::size_t size) {
@@ -266,6 +277,7 @@ int counted_poll(pollfd* descriptors, nfds_t count, int timeout) {
     calls.write = faulty_write;
     calls.close = faulty_close;
     calls.tee = faulty_tee;
+    calls.tee_at_once = faulty_tee_at_once;
     calls.splice = faulty_splice;
     calls.recv = faulty_recv;
     calls.lseek = faulty_lseek;
@@ -336,6 +348,10 @@ int takes_made() {
 
 void fail_pipes(int error_number) {
     script.pipe_error = error_number;
+}
+
+void fail_tees(int error_number) {
+    script.tee_error = error_number;
 }
 
 void fail_splices(int error_number) {

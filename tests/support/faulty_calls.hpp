@@ -3,9 +3,10 @@
 // System calls for the descriptor input and output that fail on cue: the
 // real calls, with faults injected in the order that a script gives, one
 // per call to read, write, tee, splice, recv, lseek and close (the last two
-// fail only with Fault::failure), and pipes that cannot be made. The script
-// is global, as the calls are plain function pointers; one input or output
-// at a time may use it.
+// fail only with Fault::failure), and pipes that cannot be made or looked
+// at. The script is global, as the calls are plain function pointers; one
+// input or output at a time may use it. A script starts before the input
+// that it serves is made, since an input may make calls as it is made.
 
 #include <sys/types.h>
 
@@ -13,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/descriptor_input.hpp"
+#include "posix/descriptor_input.hpp"
 
 enum class Fault : unsigned char {
     none,
@@ -37,6 +38,10 @@ void start_output_faults(int descriptor, std::vector<Fault> script_of_faults);
 
 // From now until the next script, making a pipe fails with this errno.
 void fail_pipes(int error_number);
+
+// From now until the next script, every tee fails with this errno: the
+// pipe cannot be looked at.
+void fail_tees(int error_number);
 
 // From now until the next script, every splice fails with this errno.
 void fail_splices(int error_number);

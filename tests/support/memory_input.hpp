@@ -36,12 +36,8 @@ class MemoryInput final : public console::Input {
         used(looked_);  // a new look means the last one was used up
         looked_ = std::min(window_size_, bytes_.size() - position_);
         const auto* const start = reinterpret_cast<const unsigned char*>(bytes_.data());
-        return {start + position_, looked_};
-    }
-
-    [[nodiscard]] std::span<const unsigned char> claim(
-        std::span<const unsigned char> looked) noexcept override {
-        needed_ = bytes_needed(looked);
+        const std::span<const unsigned char> looked{start + position_, looked_};
+        needed_ = looked.empty() ? 0 : bytes_needed(looked);
         return looked;
     }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/descriptor_input.hpp"
+#include "posix/descriptor_input.hpp"
 #include "reader_cases.hpp"
 #include "reader_checks.hpp"
 

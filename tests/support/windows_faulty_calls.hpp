@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "console/handle_input.hpp"
-#include "console/windows_calls.hpp"
+#include "windows/handle_input.hpp"
+#include "windows/windows_calls.hpp"
 
 struct HandleScript {
     console::HandleKind kind = console::HandleKind::file;

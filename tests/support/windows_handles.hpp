@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/handle_input.hpp"
+#include "windows/handle_input.hpp"
 
 // A handle, closed when it goes.
 class OwnedHandle {

@@ -35,10 +35,10 @@ class Demand {
 // - The reader's verbs: it scans window() and says what it used of it
 //   (use, use_one, put_back), and ends a run of reads with leave_rest.
 // - The stream's verbs, in this order: look() finds the bytes past all
-//   looked at before; claim(looked) gives up, before the reader sees them,
-//   what the reader will use, and returns the bytes to show; leave(used,
-//   unused) gives back, at leave_rest, what the reader did not use of the
-//   bytes shown last.
+//   looked at before and returns those to show, having given up first what
+//   the reader will use, where it looks without taking; leave(used, unused)
+//   gives back, at leave_rest, what the reader did not use of the bytes
+//   shown last. Each kind of stream is one class that implements the two.
 // - A new look means that the reader used every byte shown so far: a
 //   stream that looks without taking takes them then.
 // - A Demand says, at each look, how many of the bytes found the reads will
@@ -102,19 +102,13 @@ class Input {
     ~Input() = default;
 
     // Looks further into the stream, past everything looked at before, and
-    // returns the bytes; nothing once the stream has ended or failed.
+    // returns the bytes to show, which a stream that looks without taking
+    // gives up first as far as the reader will use them; they may be other
+    // than those looked at, where another reader took some in between.
+    // Nothing once the stream has ended or failed.
     [[nodiscard]] virtual std::span<const unsigned char> look() noexcept = 0;
 
-    // The stream's part after a look and before the reader sees what it
-    // found: the bytes to show, which a stream that looks without taking
-    // may take first. They may be other than those looked at, where
-    // another reader took some in between; none, to look again.
-    [[nodiscard]] virtual std::span<const unsigned char> claim(
-        std::span<const unsigned char> looked) noexcept {
-        return looked;
-    }
-
-    // The stream's part in leave_rest: of the bytes that the last claim
+    // The stream's part in leave_rest: of the bytes that the last look
     // showed, the reader used the first used bytes and left the unused rest.
     virtual void leave(std::size_t used, std::size_t unused) noexcept = 0;
 

@@ -5,13 +5,13 @@
 #include <span>
 
 #if defined(_WIN32)
-#include "console/handle_input.hpp"
-#include "console/handle_output.hpp"
+#include "windows/handle_input.hpp"
+#include "windows/handle_output.hpp"
 #else
 #include <unistd.h>
 
-#include "console/descriptor_input.hpp"
-#include "console/descriptor_output.hpp"
+#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_output.hpp"
 #endif
 
 namespace console {

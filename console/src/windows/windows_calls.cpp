@@ -1,4 +1,4 @@
-#include "console/windows_calls.hpp"
+#include "windows/windows_calls.hpp"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "console/handle_output.hpp"
+#include "windows/handle_output.hpp"
 
 #include <cerrno>
 #include <cstddef>

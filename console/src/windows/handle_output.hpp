@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/output.hpp"
-#include "console/windows_calls.hpp"
+#include "windows/windows_calls.hpp"
 
 namespace console {
 

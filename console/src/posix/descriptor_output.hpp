@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/output.hpp"
-#include "console/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 namespace console {
 

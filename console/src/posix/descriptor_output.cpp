@@ -1,4 +1,4 @@
-#include "console/descriptor_output.hpp"
+#include "posix/descriptor_output.hpp"
 
 #include <poll.h>
 

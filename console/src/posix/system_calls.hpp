@@ -17,9 +17,10 @@ struct SystemCalls {
     ssize_t (*read)(int descriptor, void* buffer, std::size_t size);
     ssize_t (*write)(int descriptor, const void* buffer, std::size_t size);
     int (*close)(int descriptor);
-    // tee(2) and splice(2), pipe to pipe; splice never waits. Where the
-    // system has none, calls that fail with ENOSYS.
+    // tee(2) and splice(2), pipe to pipe; tee_at_once and splice never
+    // wait. Where the system has none, calls that fail with ENOSYS.
     ssize_t (*tee)(int from, int to, std::size_t size);
+    ssize_t (*tee_at_once)(int from, int to, std::size_t size);
     ssize_t (*splice)(int from, int to, std::size_t size);
     ssize_t (*recv)(int descriptor, void* buffer, std::size_t size, int flags);
     ssize_t (*recvmsg)(int descriptor, msghdr* message, int flags);

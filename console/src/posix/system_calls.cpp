@@ -1,4 +1,4 @@
-#include "console/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -16,6 +16,10 @@ int make_pipe(int* ends) {
 
 ssize_t pipe_tee(int from, int to, std::size_t size) {
     return ::tee(from, to, size, 0);
+}
+
+ssize_t pipe_tee_at_once(int from, int to, std::size_t size) {
+    return ::tee(from, to, size, SPLICE_F_NONBLOCK);
 }
 
 // A take moves only what the stream holds at once: what is no longer there
@@ -46,6 +50,10 @@ ssize_t pipe_tee(int from, int to, std::size_t size) {
     static_cast<void>(size);
     errno = ENOSYS;
     return -1;
+}
+
+ssize_t pipe_tee_at_once(int from, int to, std::size_t size) {
+    return pipe_tee(from, to, size);
 }
 
 ssize_t pipe_splice(int from, int to, std::size_t size) {
@@ -100,6 +108,7 @@ constexpr SystemCalls kernel_calls{
     .write = ::write,
     .close = ::close,
     .tee = pipe_tee,
+    .tee_at_once = pipe_tee_at_once,
     .splice = pipe_splice,
     .recv = ::recv,
     .recvmsg = ::recvmsg,

@@ -1,4 +1,4 @@
-#include "console/handle_input.hpp"
+#include "windows/handle_input.hpp"
 
 #include <algorithm>
 #include <cerrno>

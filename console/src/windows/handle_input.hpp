@@ -7,7 +7,7 @@
 #include <span>
 
 #include "console/input.hpp"
-#include "console/windows_calls.hpp"
+#include "windows/windows_calls.hpp"
 
 namespace console {
 

@@ -1,0 +1,57 @@
+#include "posix/byte_input.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <cerrno>
+
+namespace console {
+
+std::span<const unsigned char> ByteInput::look() noexcept {
+    if (may_be_packets_) {
+        std::span<const unsigned char> byte;
+        if (receive_unless_cut(byte)) {
+            return byte;
+        }
+        may_be_packets_ = false;
+    }
+    return read_into_window(1);
+}
+
+bool ByteInput::receive_unless_cut(std::span<const unsigned char>& byte) noexcept {
+    for (;;) {
+        iovec space{window_storage().data(), 1};
+        msghdr message{};
+        message.msg_iov = &space;
+        message.msg_iovlen = 1;
+        ssize_t count = calls().recvmsg(descriptor(), &message, MSG_PEEK);
+        if (count > 0 && (message.msg_flags & MSG_TRUNC) == 0) {
+            count = calls().recvmsg(descriptor(), &message, 0);
+        }
+        if (count >= 0 && (message.msg_flags & MSG_TRUNC) != 0) {
+            note_failure(cannot_leave_because_);
+            byte = {};
+            return true;
+        }
+        if (count >= 0) {
+            byte = window_storage().first(static_cast<std::size_t>(count));
+            return true;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;  // no socket here: a read says what fails, if anything
+        }
+        if (!may_retry(POLLIN)) {
+            byte = {};
+            return true;
+        }
+    }
+}
+
+void ByteInput::leave(std::size_t /*used*/, std::size_t unused) noexcept {
+    if (unused != 0 && cannot_leave_because_ != 0) {
+        note_failure(cannot_leave_because_);
+    }
+}
+
+}  // namespace console

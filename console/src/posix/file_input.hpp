@@ -1,0 +1,34 @@
+#pragma once
+
+// A file that seeks, opened with O_DIRECT or not.
+
+#include <cstddef>
+#include <span>
+
+#include "posix/descriptor_stream.hpp"
+
+namespace console {
+
+// Read ahead a window at a time; leave moves the offset back to right
+// after what the reader used. A file opened with O_DIRECT reads only whole
+// blocks into aligned storage: its window is placed in the storage where
+// the alignment falls, which is why a file is lent two windows of it.
+class FileInput final : public DescriptorStream {
+  public:
+    // What a file opened with O_DIRECT asks of the storage it reads into,
+    // and of where its reads begin.
+    static constexpr std::size_t direct_alignment = 4096;
+
+    FileInput(int descriptor, std::span<unsigned char> storage, const SystemCalls& calls) noexcept
+        : DescriptorStream{descriptor, storage, calls}, storage_{storage.first(storage_size)} {}
+
+  private:
+    [[nodiscard]] std::span<const unsigned char> look() noexcept override;
+    void leave(std::size_t used, std::size_t unused) noexcept override;
+
+    [[nodiscard]] std::span<const unsigned char> read_direct() noexcept;
+
+    std::span<unsigned char> storage_;
+};
+
+}  // namespace console

@@ -1,0 +1,35 @@
+#include "posix/stream_socket_input.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace console {
+
+// What a look finds stays aside from the peek offset until the next look.
+std::span<const unsigned char> StreamSocketInput::look_ahead() noexcept {
+    for (;;) {
+        if (!went_through(peek_offset_.wait_for_bytes()) ||
+            !went_through(peek_offset_.set_aside())) {
+            return {};
+        }
+        const ssize_t count = calls().recv(descriptor(), window_storage().data(), window_size,
+                                           MSG_PEEK | peek_offset_.look_flags());
+        if (count > 0) {
+            return window_storage().first(static_cast<std::size_t>(count));
+        }
+        const int why = errno;
+        restore_peek_offset();
+        errno = why;
+        if (count == 0 || !(peek_offset_.emptied_by_another_reader(why) || may_retry(POLLIN))) {
+            return {};
+        }
+    }
+}
+
+ssize_t StreamSocketInput::take_some(unsigned char* into, std::size_t size) noexcept {
+    return calls().recv(descriptor(), into, size, MSG_DONTWAIT);
+}
+
+}  // namespace console
