@@ -41,7 +41,7 @@ using console::Value;
 
 // Storage for a handle input, made before the input that uses it.
 struct HandleStorage {
-    std::vector<unsigned char> storage = std::vector<unsigned char>(HandleInput::storage_size);
+    std::vector<unsigned char> storage = std::vector<unsigned char>(console::Input::storage_size);
 };
 
 // A handle input with storage of its own.
@@ -56,7 +56,7 @@ class TestHandleInput : private HandleStorage, public HandleInput {
 // first Ctrl-Z, which ends it; the rest is what those reads leave of it,
 // with the Ctrl-Z and all after it.
 [[nodiscard]] Reads model_of(std::string_view text) {
-    const std::size_t ctrl_z = std::min(text.find(HandleInput::ctrl_z), text.size());
+    const std::size_t ctrl_z = std::min(text.find(console::ctrl_z), text.size());
     Reads model = model_reads(text.substr(0, ctrl_z));
     model.rest += text.substr(ctrl_z);
     return model;
@@ -122,7 +122,7 @@ TEST(HandleInput, TextModeReadsAsTheRuntimesFscanf) {
         SCOPED_TRACE(testing::Message() << "text \"" << text << '"');
         // Where the input ends for both.
         const std::string_view up_to_ctrl_z =
-            std::string_view{text}.substr(0, text.find(HandleInput::ctrl_z));
+            std::string_view{text}.substr(0, text.find(console::ctrl_z));
         // Theirs: the file opened in text mode by its path.
         const TemporaryFile file{text};
         std::FILE* const theirs = std::fopen(file.path().c_str(), "r");
@@ -313,7 +313,9 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
         SCOPED_TRACE(why);
         WindowsSource source{WindowsHolder::anonymous_pipe, text};
         look_refused_with = why;
-        TestHandleInput input{source.handle(), HandleKind::pipe, calls_without_looks()};
+        const HandleKind kind = console::placement_of(source.handle(), calls_without_looks());
+        EXPECT_EQ(kind, HandleKind::byte_by_byte);
+        TestHandleInput input{source.handle(), kind, calls_without_looks()};
         const Reads ours = read_with(input, true);
         EXPECT_EQ(ours.results, model.results);
         EXPECT_EQ(ours.values, model.values);
@@ -327,7 +329,7 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
 // found still holds what it held, here the very bytes looked at.
 long one_byte_short_peek(console::Handle handle, void* buffer, std::size_t size) {
     const long count = real_calls().peek(handle, buffer, size);
-    return size < HandleInput::window_size && count > 0 ? count - 1 : count;
+    return size < console::Input::window_size && count > 0 ? count - 1 : count;
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_one_byte_short() noexcept {
@@ -539,8 +541,8 @@ std::int64_t refused_seek(console::Handle /*handle*/, std::int64_t /*distance*/)
 // cannot give back what the reads did not use.
 TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
     WindowsSource source{WindowsHolder::file, "1 2 3"};
-    EXPECT_EQ(console::kind_of(source.handle(), real_calls()), HandleKind::file);
-    EXPECT_EQ(console::kind_of(source.handle(), disk_that_cannot_seek()), HandleKind::other);
+    EXPECT_EQ(console::placement_of(source.handle(), real_calls()), HandleKind::file);
+    EXPECT_EQ(console::placement_of(source.handle(), disk_that_cannot_seek()), HandleKind::other);
 }
 
 // What Windows calls a character device, such as a console or NUL, or
@@ -560,15 +562,15 @@ TEST(HandleInput, CharacterDeviceOrUnknownHandleIsReadAsItDelivers) {
     const OwnedHandle null_device{CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     ASSERT_NE(null_device.get(), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(console::kind_of(null_device.get(), real_calls()), HandleKind::other);
+    EXPECT_EQ(console::placement_of(null_device.get(), real_calls()), HandleKind::other);
     WindowsSource file{WindowsHolder::file, "1 2 3"};
     WindowsSource pipe{WindowsHolder::anonymous_pipe, "1 2 3"};
     for (const console::HandleType type :
          {console::HandleType::character, console::HandleType::unknown}) {
         SCOPED_TRACE(type == console::HandleType::character ? "a character device" : "unknown");
         said_type = type;
-        EXPECT_EQ(console::kind_of(file.handle(), calls_of_said_type()), HandleKind::other);
-        EXPECT_EQ(console::kind_of(pipe.handle(), calls_of_said_type()), HandleKind::other);
+        EXPECT_EQ(console::placement_of(file.handle(), calls_of_said_type()), HandleKind::other);
+        EXPECT_EQ(console::placement_of(pipe.handle(), calls_of_said_type()), HandleKind::other);
     }
 }
 

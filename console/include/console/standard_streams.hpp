@@ -29,7 +29,7 @@ class StandardInput final : public HandleInput {
   public:
     StandardInput() noexcept
         : HandleInput{standard_handle(StandardHandle::input),
-                      kind_of(standard_handle(StandardHandle::input)), storage()} {}
+                      placement_of(standard_handle(StandardHandle::input)), storage()} {}
 
   private:
     [[nodiscard]] static std::span<unsigned char> storage() noexcept;

@@ -4,9 +4,9 @@
 // used stays in the stream for the next reader, as far as its kind allows.
 
 #include <span>
-#include <variant>
 
 #include "console/input.hpp"
+#include "console/one_input_of.hpp"
 #include "posix/byte_input.hpp"
 #include "posix/file_input.hpp"
 #include "posix/line_terminal_input.hpp"
@@ -39,13 +39,12 @@ class DescriptorInput {
     ~DescriptorInput() = default;
 
     // Not explicit: the input is passed wherever an Input goes.
-    operator Input&() noexcept { return *input_; }
+    operator Input&() noexcept { return input_.input(); }
 
   private:
-    std::variant<std::monostate, PipeInput, StreamSocketInput, PacketSocketInput, FileInput,
-                 LineTerminalInput, ByteInput>
-        kinds_;
-    Input* input_ = nullptr;
+    OneInputOf<PipeInput, StreamSocketInput, PacketSocketInput, FileInput, LineTerminalInput,
+               ByteInput>
+        input_;
 };
 
 }  // namespace console

@@ -1,0 +1,59 @@
+#pragma once
+
+// Room for one input of any of several kinds, made in place.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "console/input.hpp"
+
+namespace console {
+
+// What std::variant would give, without its checks on access, which bring
+// parts of the C++ runtime into a program that links none: the kind is
+// chosen once, made here, and reached only as the Input it is.
+template <typename... Kinds>
+class OneInputOf {
+  public:
+    OneInputOf() = default;
+    OneInputOf(const OneInputOf&) = delete;
+    OneInputOf& operator=(const OneInputOf&) = delete;
+    OneInputOf(OneInputOf&&) = delete;
+    OneInputOf& operator=(OneInputOf&&) = delete;
+    ~OneInputOf() { end(); }
+
+    // Makes an input of this kind in place of the one held, if any.
+    template <typename Kind, typename... Arguments>
+    Kind& make(Arguments&&... arguments) noexcept {
+        static_assert((std::is_same_v<Kind, Kinds> || ...), "a kind that the room is for");
+        end();
+        Kind* const made =
+            ::new (static_cast<void*>(room_.data())) Kind(std::forward<Arguments>(arguments)...);
+        input_ = made;
+        end_ = [](void* held) noexcept { static_cast<Kind*>(held)->~Kind(); };
+        return *made;
+    }
+
+    [[nodiscard]] Input& input() noexcept { return *input_; }
+
+  private:
+    void end() noexcept {
+        if (end_ != nullptr) {
+            end_(room_.data());
+            end_ = nullptr;
+            input_ = nullptr;
+        }
+    }
+
+    static constexpr std::size_t room_size = std::max({sizeof(Kinds)...});
+
+    alignas(Kinds...) std::array<unsigned char, room_size> room_{};
+    Input* input_ = nullptr;
+    void (*end_)(void* held) noexcept = nullptr;
+};
+
+}  // namespace console

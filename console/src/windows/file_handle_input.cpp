@@ -1,0 +1,37 @@
+#include "windows/file_handle_input.hpp"
+
+#include <cerrno>
+#include <cstdint>
+
+namespace console {
+
+// Past a Ctrl-Z the input has ended, and what was read after the bytes
+// shown goes back.
+std::span<const unsigned char> FileHandleInput::look() noexcept {
+    if (at_ctrl_z()) {
+        give_back(looked_count() - shown_count());
+        forget_looks();
+        return {};
+    }
+    const std::span<const unsigned char> bytes = read_up_to_ctrl_z(window_size);
+    if (bytes.empty() && at_ctrl_z()) {
+        // The input ends here, and nothing will be left by the reader.
+        give_back(looked_count());
+        forget_looks();
+    }
+    return bytes;
+}
+
+void FileHandleInput::leave(std::size_t used, std::size_t /*unused*/) noexcept {
+    give_back(looked_count() - used);
+    forget_ctrl_z();
+    forget_looks();
+}
+
+void FileHandleInput::give_back(std::size_t count) noexcept {
+    if (count != 0 && calls().seek(handle(), -static_cast<std::int64_t>(count)) < 0) {
+        note_failure(errno);
+    }
+}
+
+}  // namespace console

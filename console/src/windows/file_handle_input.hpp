@@ -1,0 +1,27 @@
+#pragma once
+
+// A disk file that seeks.
+
+#include <cstddef>
+#include <span>
+
+#include "windows/handle_stream.hpp"
+
+namespace console {
+
+// Read ahead a window at a time; the file pointer is set back over what
+// the reader did not use, and over a Ctrl-Z and all after it.
+class FileHandleInput final : public HandleStream {
+  public:
+    FileHandleInput(Handle handle, std::span<unsigned char> storage,
+                    const WindowsCalls& calls) noexcept
+        : HandleStream{handle, storage, calls} {}
+
+  private:
+    [[nodiscard]] std::span<const unsigned char> look() noexcept override;
+    void leave(std::size_t used, std::size_t unused) noexcept override;
+
+    void give_back(std::size_t count) noexcept;
+};
+
+}  // namespace console

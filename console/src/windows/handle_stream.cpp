@@ -1,0 +1,33 @@
+#include "windows/handle_stream.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace console {
+
+std::span<const unsigned char> HandleStream::read_up_to_ctrl_z(std::size_t size) noexcept {
+    for (;;) {
+        const long count = calls_.read(handle_, window_storage_.data(), size);
+        if (count >= 0) {
+            return up_to_ctrl_z(static_cast<std::size_t>(count));
+        }
+        if (const int why = wait_to_retry(calls_); why != 0) {
+            if (why != EPIPE) {
+                note_failure(why);
+            }
+            return {};
+        }
+    }
+}
+
+std::span<const unsigned char> HandleStream::up_to_ctrl_z(std::size_t count) noexcept {
+    const auto* const found =
+        static_cast<const unsigned char*>(std::memchr(window_storage_.data(), ctrl_z, count));
+    looked_count_ = count;
+    shown_count_ =
+        found != nullptr ? static_cast<std::size_t>(found - window_storage_.data()) : count;
+    at_ctrl_z_ = found != nullptr;
+    return window_storage_.first(shown_count_);
+}
+
+}  // namespace console
