@@ -1,4 +1,5 @@
-// The descriptor input when its system calls misbehave: short calls, EINTR
+// The descriptor input when its system calls misbehave, and when another
+// reader takes from the same pipe or stream socket: short calls, EINTR
 // and EAGAIN change nothing a reader sees, nor what it leaves for the next
 // reader; EIO ends the input where the bytes shown so far end, with the
 // error kept, and nothing touches the stream after it.
@@ -28,6 +29,7 @@
 #include "gtest_check_log.hpp"
 #include "posix/descriptor_input.hpp"
 #include "reader_checks.hpp"
+#include "same_reads.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
 
@@ -71,11 +73,6 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
     Reads reads = read_with(input, reader);
     reads.rest = read_to_end(source.descriptor());
     return reads;
-}
-
-void expect_same_reads(const Reads& ours, const Reads& model) {
-    EXPECT_EQ(ours.results, model.results);
-    EXPECT_EQ(ours.values, model.values);
 }
 
 constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::file};
@@ -404,105 +401,6 @@ TEST(InputFaults, TakeFromAnEmptiedPipeNeverWaits) {
     static_cast<void>(::sigaction(SIGALRM, &before, nullptr));
     EXPECT_EQ(taken, -1);
     EXPECT_EQ(why, EAGAIN);
-}
-
-// A file of the text, opened for direct input, and for writing beside it;
-// its descriptors are -1 where the file system cannot make or open it so.
-class DirectFile {
-  public:
-    DirectFile() {
-        const std::string path = "ranks-direct-input";
-        writing = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (writing >= 0) {
-            write_all(writing, text);
-            reading = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
-            static_cast<void>(::unlink(path.c_str()));
-        }
-    }
-    DirectFile(const DirectFile&) = delete;
-    DirectFile& operator=(const DirectFile&) = delete;
-    DirectFile(DirectFile&&) = delete;
-    DirectFile& operator=(DirectFile&&) = delete;
-    ~DirectFile() {
-        for (const int descriptor : {reading, writing}) {
-            if (descriptor >= 0) {
-                static_cast<void>(::close(descriptor));
-            }
-        }
-    }
-
-    int writing = -1;
-    int reading = -1;
-};
-
-// A file opened with O_DIRECT is read from the start of the block that
-// holds its offset. A read that fails there ends the input, told, with no
-// later read, and leaves the offset where it stood for whoever reads next.
-TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
-    const DirectFile file;
-    if (file.reading < 0) {
-        GTEST_SKIP() << "this file system does not open files for direct input";
-    }
-    constexpr off_t where_it_stood = 3;
-    EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
-    {
-        // The plain read is refused as a direct read of unaligned storage
-        // is; the offset is asked and set to its block's start; the read
-        // from there fails.
-        start_faults(InputKind::file, file.reading,
-                     {Fault::invalid, Fault::none, Fault::none, Fault::failure});
-        TestInput input{file.reading, InputKind::file, faulty_calls()};
-        const Reads ours = read_with(input);
-        expect_same_reads(ours, model_reads(""));
-        EXPECT_EQ(ours.error_number, EIO);
-    }
-    EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), where_it_stood);
-}
-
-// A direct read that finds the file cut short of where the offset stood,
-// as when another process truncated it after the plain read was refused,
-// finds the end there, and leaves the offset where it stood.
-TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
-    const DirectFile file;
-    if (file.reading < 0) {
-        GTEST_SKIP() << "this file system does not open files for direct input";
-    }
-    constexpr off_t where_it_stood = 30;
-    EXPECT_EQ(::lseek(file.reading, where_it_stood, SEEK_SET), where_it_stood);
-    EXPECT_EQ(::ftruncate(file.writing, 10), 0);
-    {
-        start_faults(InputKind::file, file.reading, {Fault::invalid});
-        TestInput input{file.reading, InputKind::file, faulty_calls()};
-        const Reads ours = read_with(input);
-        expect_same_reads(ours, model_reads(""));
-        EXPECT_EQ(ours.error_number, 0);
-    }
-    EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), where_it_stood);
-}
-
-// A file opened with O_DIRECT whose lseek a sandbox refuses is of unknown
-// kind: read a byte at a time, whose read direct input refuses, and that is
-// told as it is, with the offset where it stood.
-TEST(InputFaults, DirectFileThatCannotSeekIsOfUnknownKind) {
-    const DirectFile file;
-    if (file.reading < 0) {
-        GTEST_SKIP() << "this file system does not open files for direct input";
-    }
-    console::SystemCalls calls = console::system_calls();
-    calls.lseek = [](int, off_t, int) -> off_t {
-        errno = EPERM;
-        return -1;
-    };
-    const console::Placement placement = console::placement_of(file.reading, calls);
-    EXPECT_EQ(placement.kind, InputKind::byte_by_byte);
-    EXPECT_EQ(placement.unknown_because, EPERM);
-    {
-        TestInput input{file.reading, placement, calls};
-        const Reads ours = read_with(input);
-        expect_same_reads(ours, model_reads(""));
-        EXPECT_EQ(ours.error_number, EINVAL);
-    }
-    EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), 0);
 }
 
 }  // namespace

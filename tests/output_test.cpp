@@ -1,27 +1,49 @@
-// The descriptor output when its system calls misbehave: short writes, EINTR
-// and EAGAIN on a non-blocking descriptor change nothing that the reader of
-// the descriptor gets; EAGAIN on a blocking one (a send timeout) and EIO at
-// a write or at the close are kept as the failure. Left alone, the Report
-// goes in one write, which no other writer to the same pipe can split.
+// The Report goes out whole, through a descriptor whose writes fail on cue
+// and as the programs' standard output: a timeout or a file size limit
+// that cuts it is a write error, and a full non-blocking output is waited
+// on.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "child_process.hpp"
 #include "console/report_writer.hpp"
 #include "console/value.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
+#include "next_reader.hpp"
 #include "posix/descriptor_output.hpp"
+#include "programs.hpp"
+#include "test_streams.hpp"
+#include "test_texts.hpp"
 
 namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 
 constexpr std::string_view report = "2147483647\n-2147483648\n0\n";
 
@@ -140,6 +162,71 @@ TEST(OutputFaults, LongTextsGoInOrder) {
         EXPECT_EQ(output.error_number(), 0);
     }
     EXPECT_EQ(read_to_end(pipe.read_end()), held + held + held + longer);
+}
+
+// A send timeout on a full socket ends the write as a plain write ends,
+// with a write error, not with a wait for ever.
+TEST_P(NextReader, SendTimeoutIsAWriteError) {
+    const ConnectedEnds ends{socket_pair(SOCK_STREAM)};
+    ASSERT_EQ(::fcntl(ends.write_end(), F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    while (::write(ends.write_end(), filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(::fcntl(ends.write_end(), F_SETFL, 0), 0);
+    const timeval timeout{0, 300000};
+    ASSERT_EQ(::setsockopt(ends.write_end(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout), 0);
+    const Outcome outcome =
+        run(command(program()), "1 2 3 4 5 6 7 8 9 10", {.output = Stream::from(ends.write_end())});
+    EXPECT_EQ(outcome.error, error_line(program(), "write", EAGAIN));
+    EXPECT_EQ(outcome.exit_status(), 1);
+}
+
+// A file-size limit that the Report crosses: the write that it cuts short
+// is made again for the rest, which the limit refuses, and that is told.
+TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
+    const std::string path = "ranks-limited-" + std::string{program().name};
+    const std::string filled(511, '.');  // one byte short of the limit of 512
+    write_file(path, filled);
+    const Outcome outcome =
+        run(after_shell_steps("trap '' XFSZ && ulimit -f 1", command(program())),
+            "1 2 3 4 5 6 7 8 9 10", {.output = Stream::opened(path, O_WRONLY | O_APPEND)});
+    EXPECT_EQ(outcome.error, error_line(program(), "write", EFBIG));
+    EXPECT_EQ(outcome.exit_status(), 1);
+    if (const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); file >= 0) {
+        EXPECT_EQ(read_to_end(file), filled + "1");
+        static_cast<void>(::close(file));
+    }
+    static_cast<void>(::unlink(path.c_str()));
+}
+
+TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
+    Pipe output;
+    ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    std::size_t filled = 0;
+    for (ssize_t count = 0;
+         (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
+        filled += static_cast<std::size_t>(count);
+    }
+    ASSERT_EQ(errno, EAGAIN);
+
+    Pipe input;
+    Pipe error;
+    write_all(input.write_end(), "5 -2 17 8 8 0 3 99 -40 1\n");
+    input.close_write_end();
+    const pid_t child = spawn({command(program()), Stream::from(input.read_end()),
+                               Stream::from(output.write_end()), Stream::from(error.write_end())});
+    output.close_write_end();
+    error.close_write_end();
+    std::this_thread::sleep_for(300ms);
+
+    const std::string written = read_to_end(output.read_end());
+    const int status = wait_for(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_to_end(error.read_end()), "");
+    ASSERT_GE(written.size(), filled);
+    EXPECT_EQ(written.substr(filled), "99\n17\n8\n");
 }
 
 }  // namespace

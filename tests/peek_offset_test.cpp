@@ -1,0 +1,340 @@
+// A socket's SO_PEEK_OFF is set aside only while the input looks and takes
+// without waiting, and is left as it was found, also where a program is
+// killed.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "child_process.hpp"
+#include "descriptor_sources.hpp"
+#include "descriptor_text.hpp"
+#include "next_reader.hpp"
+#include "posix/descriptor_input.hpp"
+#include "programs.hpp"
+#include "test_sockets.hpp"
+#include "test_streams.hpp"
+#include "test_texts.hpp"
+#include "whole_reads.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using console::InputKind;
+using console::Placement;
+
+// A socket's SO_PEEK_OFF is set aside only for looks and takes that do not
+// wait: every wait finds it as it was, also where a look after the wait
+// finds the bytes gone, taken by another reader, and where the receive
+// timeout ends the wait; and the input leaves it as it was.
+struct PeekOffsetWatch {
+    int polls = 0;
+    bool aside_at_a_wait = false;
+    bool another_reader_first = false;
+};
+PeekOffsetWatch watch;
+
+void note_a_wait(int descriptor) {
+    watch.aside_at_a_wait =
+        watch.aside_at_a_wait || peek_offset_of(descriptor) != found_peek_offset;
+}
+
+TEST(PeekOffset, IsNeverAsideAcrossAWait) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
+        ++watch.polls;
+        note_a_wait(descriptors[0].fd);
+        return ::poll(descriptors, count, timeout);
+    };
+    calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
+        if ((flags & MSG_DONTWAIT) == 0) {
+            note_a_wait(descriptor);
+        }
+        if ((flags & MSG_PEEK) != 0 && watch.another_reader_first) {
+            // Between the wait and the look, another reader takes it all.
+            watch.another_reader_first = false;
+            std::array<char, 16> taken{};
+            static_cast<void>(::recv(descriptor, taken.data(), taken.size(), MSG_DONTWAIT));
+        }
+        return ::recv(descriptor, buffer, size, flags);
+    };
+    for (const bool another_reader_first : {false, true}) {
+        for (const bool told : {false, true}) {
+            for (const bool times_out : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << (another_reader_first ? "another reader first, " : "")
+                             << (told ? "told the reads, " : "")
+                             << (times_out ? "a timeout" : "the writer's end"));
+                SocketPair socket{SOCK_STREAM};
+                if (::setsockopt(socket.read_end(), SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset,
+                                 sizeof found_peek_offset) != 0) {
+                    GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+                }
+                const timeval timeout{0, 100000};
+                ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
+                                       sizeof timeout),
+                          0);
+                watch = PeekOffsetWatch{.another_reader_first = another_reader_first};
+                socket.send("1 2 3 ");
+                if (!times_out) {
+                    socket.close_write_end();
+                }
+                TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
+                const Reads ours = read_with(input, told);
+                const Reads model = model_reads(another_reader_first ? "" : "1 2 3 ");
+                EXPECT_EQ(ours.results, model.results);
+                EXPECT_EQ(ours.values, model.values);
+                EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
+                EXPECT_GT(watch.polls, 0);
+                EXPECT_FALSE(watch.aside_at_a_wait);
+                EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+            }
+        }
+    }
+}
+
+// Another reader empties the socket after a wait found bytes, and the
+// writer is still there: the input waits again, for what the writer sends
+// next, as a look that waits would.
+struct EmptiedSocket {
+    bool another_reader_to_take = false;
+    int writer = -1;  // sends then_written and closes once the input waits again
+    std::string_view then_written;
+};
+EmptiedSocket emptied;
+
+TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
+        if (!emptied.another_reader_to_take && emptied.writer >= 0) {
+            write_all(emptied.writer, emptied.then_written);
+            static_cast<void>(::close(std::exchange(emptied.writer, -1)));
+        }
+        return ::poll(descriptors, count, timeout);
+    };
+    calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
+        if ((flags & MSG_PEEK) != 0 && emptied.another_reader_to_take) {
+            emptied.another_reader_to_take = false;
+            std::array<char, 16> taken{};
+            static_cast<void>(::recv(descriptor, taken.data(), taken.size(), MSG_DONTWAIT));
+        }
+        return ::recv(descriptor, buffer, size, flags);
+    };
+    constexpr std::string_view then_written = "1 2 3 4 5 6 7 8 9 10 11 12";
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "told the reads" : "not told the reads");
+        SocketPair socket{SOCK_STREAM};
+        if (!socket.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        socket.send("31 32 ");
+        emptied = {true, socket.hand_on_writer(), then_written};
+        TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
+        const Reads ours = read_with(input, told);
+        const Reads model = model_reads(then_written);
+        EXPECT_EQ(ours.results, model.results);
+        EXPECT_EQ(ours.values, model.values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+        if (emptied.writer >= 0) {
+            static_cast<void>(::close(std::exchange(emptied.writer, -1)));
+        }
+    }
+}
+
+// Where the peek offset is set, the input waits itself for as long as the
+// socket's receive timeout: whole seconds, and less than a millisecond,
+// rounded up, so that a wait is still made. Here each wait that may last
+// at all finds the next bytes sent, as a writer would that sends every
+// tenth of a millisecond; once the writer has sent them all, the wait runs
+// out, and a wait without end is noted. The socket's timeout is the
+// calls' own: the kernel rounds one it is given up to its clock's tick.
+struct TimedWrites {
+    timeval timeout{};
+    int writer = -1;
+    std::vector<std::string_view> to_send;
+    std::size_t sent = 0;
+    bool waited_without_end = false;
+};
+TimedWrites timed;
+
+int wait_for_the_next_bytes(pollfd* descriptors, nfds_t count, int timeout) {
+    if (timed.sent < timed.to_send.size()) {
+        if (timeout == 0) {
+            return 0;
+        }
+        const std::string_view bytes = timed.to_send[timed.sent++];
+        static_cast<void>(::send(timed.writer, bytes.data(), bytes.size(), 0));
+        return ::poll(descriptors, count, timeout);
+    }
+    timed.waited_without_end = timed.waited_without_end || timeout < 0;
+    return ::poll(descriptors, count, 0);
+}
+
+TEST(PeekOffset, ReceiveTimeoutLimitsEachWait) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = wait_for_the_next_bytes;
+    calls.getsockopt = [](int descriptor, int level, int name, void* value, socklen_t* size) {
+        if (level != SOL_SOCKET || name != SO_RCVTIMEO || *size != sizeof timed.timeout) {
+            return ::getsockopt(descriptor, level, name, value, size);
+        }
+        std::memcpy(value, &timed.timeout, sizeof timed.timeout);
+        return 0;
+    };
+    for (const int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
+        for (const timeval timeout : {timeval{1, 0}, timeval{0, 900}, timeval{0, 200000}}) {
+            SCOPED_TRACE(testing::Message()
+                         << (type == SOCK_STREAM ? "stream" : "packets") << ", timeout "
+                         << timeout.tv_sec << " s " << timeout.tv_usec << " us");
+            const SocketPair socket{type};
+            if (!socket.set_peek_offset(found_peek_offset)) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+            }
+            timed = {timeout, socket.write_end(), {"1 2 ", "3 4 ", "5 "}};
+            TestInput input{socket.read_end(), console::placement_of(socket.read_end()), calls};
+            const Reads ours = read_with(input, true);
+            const Reads model = model_reads("1 2 3 4 5 ");
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, EAGAIN);
+            EXPECT_FALSE(timed.waited_without_end);
+            EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+        }
+    }
+}
+
+[[nodiscard]] const char* name_of_socket(int type) {
+    return type == SOCK_STREAM ? "stream socket"
+                               : (type == SOCK_DGRAM ? "datagram socket" : "packet socket");
+}
+
+// The programs set the peek offset aside while they look, and leave it as
+// they found it, 0 included, which a peek moves as any other.
+TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
+    for (const int offset : {PeekOffsetSocket::usual_offset, 0}) {
+        SCOPED_TRACE(offset);
+        PeekOffsetSocket socket{SOCK_STREAM, offset};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        write_all(socket.write_end(), numbers(1, 40, " "));
+        EXPECT_EQ(run_on(socket.read_end()), "10\n9\n8\n");
+        EXPECT_EQ(run_on(socket.read_end()), "20\n19\n18\n");
+        EXPECT_EQ(socket.peek_offset(), offset);
+        static_cast<void>(::shutdown(socket.write_end(), SHUT_WR));
+        EXPECT_EQ(read_to_end(socket.read_end()), numbers(20, 40, " ").substr(2));
+    }
+}
+
+// The peek offset is never set aside while the program waits for bytes:
+// a program killed there, in any way, leaves it as it was.
+TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        PeekOffsetSocket socket;
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        const std::string_view three = "1 2 3 ";
+        write_all(socket.write_end(), three);
+        const pid_t child =
+            spawn({command(program()), Stream::from(socket.read_end()),
+                   Stream::opened("/dev/null", O_WRONLY), Stream::from(STDERR_FILENO)});
+        // Once it has taken what its reads use, it waits for the fourth number.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+        while (socket.held() == static_cast<int>(three.size()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        ASSERT_EQ(::kill(child, signal), 0);
+        const int status = wait_for(child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_LT(socket.held(), static_cast<int>(three.size())) << "the program took nothing";
+        EXPECT_EQ(socket.peek_offset(), socket.offset());
+    }
+}
+
+// The program leaves the peek offset as it found it before it writes: one
+// killed by SIGPIPE while writing leaves it so too, on a stream socket and
+// after a packet that fits the window or one larger than it.
+TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
+    const std::string ten = "1 2 3 4 5 6 7 8 9 10 x";
+    struct Row {
+        int type;
+        std::string first;
+        int held;  // what the socket holds after the program
+    };
+    for (const Row& row :
+         {Row{SOCK_STREAM, ten, 2}, Row{SOCK_SEQPACKET, ten, 4}, Row{SOCK_DGRAM, ten, 4},
+          Row{SOCK_SEQPACKET, std::string(100000, ' ') + ten, 4},
+          Row{SOCK_DGRAM, std::string(100000, ' ') + ten, 4}}) {
+        SCOPED_TRACE(testing::Message()
+                     << name_of_socket(row.type) << ", " << row.first.size() << " bytes");
+        PeekOffsetSocket socket{row.type};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        socket.send(row.first);
+        if (row.type != SOCK_STREAM) {
+            socket.send("next");
+        }
+        Pipe output;
+        output.close_read_end();
+        const Outcome killed = run(
+            command(program()), "",
+            {.input = Stream::from(socket.read_end()), .output = Stream::from(output.write_end())});
+        EXPECT_EQ(killed.signal(), SIGPIPE);
+        EXPECT_EQ(socket.peek_offset(), socket.offset());
+        EXPECT_EQ(socket.held(), row.held);
+    }
+}
+
+// A receive timeout ends the wait where the peek offset is set, as where
+// it is not: in whole seconds too, and on a packet socket.
+TEST_P(NextReader, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
+    struct Row {
+        int type;
+        timeval timeout;
+    };
+    for (const Row& row : {Row{SOCK_SEQPACKET, {0, 200000}}, Row{SOCK_DGRAM, {0, 200000}},
+                           Row{SOCK_STREAM, {1, 0}}}) {
+        SCOPED_TRACE(name_of_socket(row.type));
+        PeekOffsetSocket socket{row.type};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &row.timeout,
+                               sizeof row.timeout),
+                  0);
+        const Outcome outcome =
+            run(command(program()), "", {.input = Stream::from(socket.read_end())});
+        EXPECT_EQ(outcome.output, program().report_of_nothing);
+        EXPECT_EQ(outcome.error, read_error_line(program(), EAGAIN));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(socket.peek_offset(), socket.offset());
+    }
+}
+
+}  // namespace
