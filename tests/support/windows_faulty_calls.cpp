@@ -84,3 +84,47 @@ const console::WindowsCalls& faulty_calls() noexcept {
     }();
     return calls;
 }
+
+NonBlocking non_blocking;
+
+namespace {
+
+long empty_for_a_while_read(console::Handle handle, void* buffer, std::size_t size) {
+    if (non_blocking.empty_for > 0) {
+        --non_blocking.empty_for;
+        errno = EAGAIN;
+        return -1;
+    }
+    return real_calls().read(handle, buffer, size);
+}
+
+long empty_for_a_while_peek(console::Handle handle, void* buffer, std::size_t size) {
+    return non_blocking.empty_for > 0 ? 0 : real_calls().peek(handle, buffer, size);
+}
+
+long full_for_a_while_write(console::Handle handle, const void* buffer, std::size_t size) {
+    if (non_blocking.empty_for > 0) {
+        --non_blocking.empty_for;
+        errno = EAGAIN;
+        return -1;
+    }
+    return real_calls().write(handle, buffer, size);
+}
+
+void counted_pause() {
+    ++non_blocking.pauses;
+}
+
+}  // namespace
+
+const console::WindowsCalls& non_blocking_calls() noexcept {
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.read = empty_for_a_while_read;
+        changed.write = full_for_a_while_write;
+        changed.peek = empty_for_a_while_peek;
+        changed.pause = counted_pause;
+        return changed;
+    }();
+    return calls;
+}

@@ -30,3 +30,16 @@ extern HandleScript script;
 
 // Reads, looks and seeks as the script says; the rest as the system makes them.
 [[nodiscard]] const console::WindowsCalls& faulty_calls() noexcept;
+
+// A non-blocking pipe: empty for a while, as each look and each read of it
+// finds, then as it comes; or, for a write, full for a while. The calls
+// pause instead of sleeping, and count the pauses.
+struct NonBlocking {
+    int empty_for = 0;  // looks and reads that find the pipe empty, or writes it full
+    int pauses = 0;
+};
+
+extern NonBlocking non_blocking;
+
+// Reads, looks, writes and pauses as non_blocking says.
+[[nodiscard]] const console::WindowsCalls& non_blocking_calls() noexcept;

@@ -1,7 +1,7 @@
-// The reader through Windows' own files and pipes, read by handle: what each
-// read returns and stores, what it leaves for the next reader, what the C
-// runtime's text mode does to the input against the runtime's own fscanf,
-// and a failed call at every place.
+// The reader through Windows' own files and pipes, read by handle: each
+// handle placed by what it is; what each read returns and stores, what it
+// leaves for the next reader, what the C runtime's text mode does to the
+// input against the runtime's own fscanf, and a failed call at every place.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "console/report_writer.hpp"
 #include "console/stream_input.hpp"
 #include "console/value.hpp"
 #include "gtest_check_log.hpp"
@@ -28,7 +27,6 @@
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
 #include "windows/handle_input.hpp"
-#include "windows/handle_output.hpp"
 #include "windows_faulty_calls.hpp"
 #include "windows_handles.hpp"
 
@@ -352,54 +350,6 @@ TEST(HandleInput, PipeHoldingLessThanATakeNeedsIsTold) {
     EXPECT_EQ(source.rest(), text);
 }
 
-// A non-blocking pipe: empty for a while, as each look and each read of it
-// finds, then as it comes; or, for a write, full for a while. The calls
-// pause instead of sleeping, and count the pauses.
-struct NonBlocking {
-    int empty_for = 0;  // looks and reads that find the pipe empty, or writes it full
-    int pauses = 0;
-};
-
-NonBlocking non_blocking;
-
-long empty_for_a_while_read(console::Handle handle, void* buffer, std::size_t size) {
-    if (non_blocking.empty_for > 0) {
-        --non_blocking.empty_for;
-        errno = EAGAIN;
-        return -1;
-    }
-    return real_calls().read(handle, buffer, size);
-}
-
-long empty_for_a_while_peek(console::Handle handle, void* buffer, std::size_t size) {
-    return non_blocking.empty_for > 0 ? 0 : real_calls().peek(handle, buffer, size);
-}
-
-long full_for_a_while_write(console::Handle handle, const void* buffer, std::size_t size) {
-    if (non_blocking.empty_for > 0) {
-        --non_blocking.empty_for;
-        errno = EAGAIN;
-        return -1;
-    }
-    return real_calls().write(handle, buffer, size);
-}
-
-void counted_pause() {
-    ++non_blocking.pauses;
-}
-
-[[nodiscard]] const console::WindowsCalls& non_blocking_calls() noexcept {
-    static const console::WindowsCalls calls = [] {
-        console::WindowsCalls changed = real_calls();
-        changed.read = empty_for_a_while_read;
-        changed.write = full_for_a_while_write;
-        changed.peek = empty_for_a_while_peek;
-        changed.pause = counted_pause;
-        return changed;
-    }();
-    return calls;
-}
-
 // An empty non-blocking pipe is no end: the input pauses, once for each
 // look that finds nothing, and reads as from any pipe, looked at or read a
 // byte at a time.
@@ -416,104 +366,6 @@ TEST(HandleInput, EmptyNonBlockingPipeIsWaitedOnWithPauses) {
         EXPECT_EQ(ours.values, model.values);
         EXPECT_EQ(ours.error_number, 0);
         EXPECT_EQ(non_blocking.pauses, 3);
-    }
-}
-
-// A full non-blocking pipe takes nothing, told as EAGAIN: the output
-// pauses, once for each write that it refuses, and writes the whole Report.
-TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
-    auto [reading, writing] = anonymous_pipe();
-    non_blocking = NonBlocking{2};
-    {
-        console::HandleOutput output{writing.release(), non_blocking_calls()};
-        output.write("10\n9\n8\n");
-        output.close();
-        EXPECT_EQ(output.error_number(), 0);
-    }
-    EXPECT_EQ(read_to_end(reading.get()), "10\r\n9\r\n8\r\n");
-    EXPECT_EQ(non_blocking.pauses, 2);
-}
-
-// A close that fails, having closed the handle all the same, as a file
-// system may report a failed write only at the close.
-int close_fails_with = EIO;
-
-int failing_close(console::Handle handle) {
-    static_cast<void>(real_calls().close(handle));
-    errno = close_fails_with;
-    return -1;
-}
-
-[[nodiscard]] const console::WindowsCalls& calls_with_failing_close() noexcept {
-    static const console::WindowsCalls calls = [] {
-        console::WindowsCalls changed = real_calls();
-        changed.close = failing_close;
-        return changed;
-    }();
-    return calls;
-}
-
-// The Report is written whole before the close, and a close that fails is
-// told as it failed.
-TEST(HandleOutput, FailedCloseIsTold) {
-    for (const int why : {EIO, ENOSPC}) {
-        SCOPED_TRACE(why);
-        auto [reading, writing] = anonymous_pipe();
-        close_fails_with = why;
-        {
-            console::HandleOutput output{writing.release(), calls_with_failing_close()};
-            output.write("10\n9\n8\n");
-            output.close();
-            EXPECT_EQ(output.error_number(), why);
-        }
-        EXPECT_EQ(read_to_end(reading.get()), "10\r\n9\r\n8\r\n");
-    }
-}
-
-// Writes that a pipe takes only in part, as a non-blocking pipe with a few
-// bytes free does; the writes are counted.
-struct PartialWrites {
-    std::size_t most = 0;  // what a write takes at most; 0 for all
-    int writes = 0;
-};
-PartialWrites partial;
-
-long partial_write(console::Handle handle, const void* buffer, std::size_t size) {
-    ++partial.writes;
-    return real_calls().write(handle, buffer,
-                              partial.most == 0 ? size : std::min(size, partial.most));
-}
-
-[[nodiscard]] const console::WindowsCalls& calls_with_partial_writes() noexcept {
-    static const console::WindowsCalls calls = [] {
-        console::WindowsCalls changed = real_calls();
-        changed.write = partial_write;
-        return changed;
-    }();
-    return calls;
-}
-
-// The longest Report, three lowest Values, goes in one write where the pipe
-// takes it, and whole, in order, where each write takes only a part.
-TEST(HandleOutput, ReportGoesInOneWriteOrInPartsToItsEnd) {
-    const std::string longest = "-2147483648\r\n-2147483648\r\n-2147483648\r\n";
-    struct Row {
-        std::size_t most;
-        int writes;
-    };
-    for (const Row& row : {Row{0, 1}, Row{5, 8}}) {
-        SCOPED_TRACE(row.most);
-        auto [reading, writing] = anonymous_pipe();
-        partial = PartialWrites{row.most};
-        {
-            console::HandleOutput output{writing.release(), calls_with_partial_writes()};
-            console::ReportWriter writer{output};
-            writer.write_lines(console::lowest_value, console::lowest_value, console::lowest_value);
-            writer.close();
-            EXPECT_EQ(writer.error_number(), 0);
-        }
-        EXPECT_EQ(read_to_end(reading.get()), longest);
-        EXPECT_EQ(partial.writes, row.writes);
     }
 }
 
@@ -621,31 +473,6 @@ TEST(WindowsCalls, EachErrorIsToldAsWhatItMeans) {
     errno = 0;
     EXPECT_EQ(real_calls().read(write_only.get(), bytes.data(), bytes.size()), -1);
     EXPECT_EQ(errno, EACCES);
-}
-
-// A full non-blocking pipe takes nothing of a write, and that is told as
-// EAGAIN, as a full non-blocking pipe's write is on POSIX.
-TEST(WindowsCalls, WriteToAFullNonBlockingPipeIsToldAsEagain) {
-    const auto [reading, writing] = anonymous_pipe(512);
-    set_pipe_mode(writing.get(), PIPE_READMODE_BYTE | PIPE_NOWAIT);
-    const std::string filler(512, '.');
-    long count = 0;
-    for (int write = 0; write < 1000 && count >= 0; ++write) {
-        count = real_calls().write(writing.get(), filler.data(), filler.size());
-    }
-    EXPECT_EQ(count, -1) << "the pipe never filled";
-    EXPECT_EQ(errno, EAGAIN);
-}
-
-// A handle that cannot be closed, here one closed already, is told as
-// Windows tells it.
-TEST(WindowsCalls, FailedCloseIsTold) {
-    auto [reading, writing] = anonymous_pipe();
-    const HANDLE write_end = writing.release();
-    ASSERT_EQ(real_calls().close(write_end), 0);
-    errno = 0;
-    EXPECT_EQ(real_calls().close(write_end), -1);
-    EXPECT_EQ(errno, EBADF);
 }
 
 }  // namespace
