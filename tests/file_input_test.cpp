@@ -43,7 +43,7 @@ using namespace std::string_view_literals;
 using console::InputKind;
 
 // Longer than the offsets that the tests set.
-constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
+constexpr std::string_view file_text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
 
 // A file of the text, opened for direct input, and for writing beside it;
 // its descriptors are -1 where the file system cannot make or open it so.
@@ -53,7 +53,7 @@ class DirectFile {
         const std::string path = "ranks-direct-input";
         writing = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (writing >= 0) {
-            write_all(writing, text);
+            write_all(writing, file_text);
             reading = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
             static_cast<void>(::unlink(path.c_str()));
         }

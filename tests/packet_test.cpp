@@ -270,9 +270,6 @@ TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
     };
     // Packets as large as the window, larger than half of it, and larger
     // than it, two windows and more, keep their tails, where the numbers are.
-    const auto padded = [](std::size_t size, std::string_view numbers) {
-        return std::string(size - numbers.size(), ' ') + std::string{numbers};
-    };
     const std::string ten_numbers = "1 2 3 4 5 6 7 8 9 10 ";
     const std::vector<Row> rows{
         {{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
