@@ -88,8 +88,11 @@ endif()
 # Everything that goes into the programs. It throws nothing: built without
 # exceptions, a noexcept function that calls the C library needs no path to
 # std::terminate, so the unwinder and its start-up work stay out of the
-# static programs. And it gets the hardening above and checked string,
-# memory and output calls. With RANKS_MUSL, it is compiled against musl.
+# static programs. It asks no type at run time: built without RTTI, each
+# class with virtual functions carries no type_info, whose relocations and
+# pages every start would pay for. And it gets the hardening above and
+# checked string, memory and output calls. With RANKS_MUSL, it is compiled
+# against musl.
 function(ranks_set_program_code_flags target)
     ranks_set_build_flags(${target})
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -98,7 +101,7 @@ function(ranks_set_program_code_flags target)
     if(RANKS_MUSL)
         ranks_compile_for_musl(${target})
     endif()
-    target_compile_options(${target} PRIVATE -fno-exceptions ${ranks_hardening_flags})
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti ${ranks_hardening_flags})
     if(ranks_add_fortify)
         # The GNU C library checks object sizes known only at run time from
         # level 3 on; mingw-w64 goes as far as level 2. A compiler may define

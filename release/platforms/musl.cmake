@@ -37,7 +37,7 @@ endforeach()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE compiler_include OUTPUT_STRIP_TRAILING_WHITESPACE)
 list(APPEND ranks_musl_compile_options "SHELL:-isystem ${ranks_musl_include}"
-     "SHELL:-isystem ${compiler_include}" -fno-rtti)
+     "SHELL:-isystem ${compiler_include}")
 # libstdc++'s configuration for Linux asks __GLIBC_PREREQ which version of
 # the GNU C library it has; musl defines no such macro, and the answer for
 # it is none.
