@@ -190,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The writer has finished, so EAGAIN comes only from the faults; on a
     // blocking descriptor it would be a receive timeout, a read error.
     require(::fcntl(source.descriptor(), F_SETFL, O_NONBLOCK) == 0);
-    TestInput input{source.descriptor(), kind, faulty_calls()};
     start_faults(kind, source.descriptor(), faults, told_the_reads);
+    TestInput input{source.descriptor(), kind, faulty_calls()};
     ReaderTold told_or_not{input, told_the_reads, static_cast<std::size_t>(read_limit)};
     console::ValueReader& reader = *told_or_not;
     std::vector<Read> reads;

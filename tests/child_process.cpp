@@ -90,18 +90,13 @@ void close_quietly(int& descriptor) noexcept {
 
 }  // namespace
 
-void keep_standard_descriptors_taken() {
-    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-        if (::fcntl(descriptor, F_GETFD) == -1) {
-            // open() takes the lowest free descriptor, which is this one.
-            static_cast<void>(::open("/dev/null", O_RDWR));
-        }
-    }
-    // This process writes into children's pipes, and a child may be gone.
+void ready_for_children() {
+    take_closed_standard_descriptors();
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 pid_t spawn(const Spawn& spawn) {
+    ready_for_children();
     FileActions actions;
     actions.set(STDIN_FILENO, spawn.input);
     actions.set(STDOUT_FILENO, spawn.output);
@@ -133,25 +128,6 @@ int wait_for(pid_t child) {
     return status;
 }
 
-Pipe::Pipe() {
-    keep_standard_descriptors_taken();
-    if (::pipe2(ends_, O_CLOEXEC) != 0) {
-        fail("pipe2", errno);
-    }
-}
-
-Pipe::~Pipe() {
-    close_read_end();
-    close_write_end();
-}
-
-void Pipe::close_read_end() noexcept {
-    close_quietly(ends_[0]);
-}
-void Pipe::close_write_end() noexcept {
-    close_quietly(ends_[1]);
-}
-
 std::string why_no_pseudo_terminal() {
     int terminal = -1;
     int program = -1;
@@ -164,7 +140,7 @@ std::string why_no_pseudo_terminal() {
 }
 
 PseudoTerminal::PseudoTerminal() {
-    keep_standard_descriptors_taken();
+    ready_for_children();
     if (::openpty(&terminal_, &program_, nullptr, nullptr, nullptr) != 0) {
         fail("openpty", errno);
     }
@@ -198,8 +174,8 @@ namespace {
 
 // Feeds the input and drains both outputs together, so that no pipe fills up
 // while this process waits on another.
-void exchange(Pipe* input_pipe, std::string_view input, Pipe* output_pipe, Pipe& error_pipe,
-              Outcome& outcome) {
+void exchange(ConnectedEnds* input_pipe, std::string_view input, ConnectedEnds* output_pipe,
+              ConnectedEnds& error_pipe, Outcome& outcome) {
     std::size_t written = 0;
     if (input_pipe != nullptr && input.empty()) {
         input_pipe->close_write_end();
@@ -267,20 +243,20 @@ void exchange(Pipe* input_pipe, std::string_view input, Pipe* output_pipe, Pipe&
 
 Outcome run(const std::vector<std::string>& command, std::string_view input,
             const RunOptions& options) {
-    std::optional<Pipe> input_pipe;
-    std::optional<Pipe> output_pipe;
-    Pipe error_pipe;
+    std::optional<ConnectedEnds> input_pipe;
+    std::optional<ConnectedEnds> output_pipe;
+    ConnectedEnds error_pipe{Holder::pipe};
     Spawn request{command, {}, {}, Stream::from(error_pipe.write_end()), options.sigpipe_ignored};
     if (options.input) {
         request.input = *options.input;
     } else {
-        input_pipe.emplace();
+        input_pipe.emplace(Holder::pipe);
         request.input = Stream::from(input_pipe->read_end());
     }
     if (options.output) {
         request.output = *options.output;
     } else {
-        output_pipe.emplace();
+        output_pipe.emplace(Holder::pipe);
         request.output = Stream::from(output_pipe->write_end());
     }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "descriptor_sources.hpp"
+
 // What one of the child's standard descriptors is.
 struct Stream {
     enum class Kind { descriptor, closed, path };
@@ -40,25 +42,6 @@ struct Spawn {
 
 // Waits for the child and returns its wait status.
 [[nodiscard]] int wait_for(pid_t child);
-
-// A pipe whose ends close with it; neither end reaches a child unless handed over.
-class Pipe {
-  public:
-    Pipe();
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    Pipe(Pipe&&) = delete;
-    Pipe& operator=(Pipe&&) = delete;
-    ~Pipe();
-
-    [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
-    [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
-    void close_read_end() noexcept;
-    void close_write_end() noexcept;
-
-  private:
-    int ends_[2] = {-1, -1};
-};
 
 // Why no pseudo-terminal can be opened here, as in a build chroot without
 // /dev/pts; empty where one can. A test that needs one skips with it.
@@ -113,6 +96,8 @@ struct RunOptions {
 // Reads from the descriptor for up to the given time, returning what came.
 [[nodiscard]] std::string read_for(int descriptor, std::chrono::milliseconds time);
 
-// Makes sure descriptors 0, 1 and 2 are open, so that no pipe made here lands
-// on them: the test runner may be started with them closed.
-void keep_standard_descriptors_taken();
+// Readies this process to start children and write into their pipes:
+// descriptors 0, 1 and 2 open, so that no pipe made here lands on them (the
+// test runner may be started with them closed), and SIGPIPE ignored, since
+// a child may be gone. Each child that is started readies it first.
+void ready_for_children();

@@ -149,7 +149,7 @@ TEST(InputFaults, DirectFileThatCannotSeekIsOfUnknownKind) {
 TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
     const std::string numbers_to_25 = numbers(1, 25, " ");
     MemoryStream file{numbers_to_25};
-    Pipe output;
+    ConnectedEnds output{Holder::pipe};
     output.close_read_end();
     const Outcome killed = run(
         command(program()), "",
@@ -215,7 +215,7 @@ TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
 class LoopDevice {
   public:
     explicit LoopDevice(const std::string& backing_file) {
-        Pipe printed;
+        ConnectedEnds printed{Holder::pipe};
         const pid_t child =
             spawn({{losetup, "--find", "--show", "--sector-size", "4096", backing_file},
                    Stream::opened("/dev/null", O_RDONLY),

@@ -135,7 +135,7 @@ TEST_P(NextReader, DescriptorsPassedOnASocketGoWithTheirBytes) {
     };
     // An eventfd goes with the ten numbers, a pipe's end with the rest.
     const int counter = ::eventfd(0, EFD_CLOEXEC);
-    Pipe pipe;
+    ConnectedEnds pipe{Holder::pipe};
     send_with_a_descriptor("1 2 3 4 5 6 7 8 9 10", counter);
     send_with_a_descriptor(" 11 12", pipe.read_end());
     static_cast<void>(::close(counter));

@@ -201,7 +201,7 @@ TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
 }
 
 TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
-    Pipe output;
+    ConnectedEnds output{Holder::pipe};
     ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
     const std::string filler(4096, '.');
     std::size_t filled = 0;
@@ -211,8 +211,8 @@ TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
     }
     ASSERT_EQ(errno, EAGAIN);
 
-    Pipe input;
-    Pipe error;
+    ConnectedEnds input{Holder::pipe};
+    ConnectedEnds error{Holder::pipe};
     write_all(input.write_end(), "5 -2 17 8 8 0 3 99 -40 1\n");
     input.close_write_end();
     const pid_t child = spawn({command(program()), Stream::from(input.read_end()),

@@ -300,7 +300,7 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
         if (row.type != SOCK_STREAM) {
             socket.send("next");
         }
-        Pipe output;
+        ConnectedEnds output{Holder::pipe};
         output.close_read_end();
         const Outcome killed = run(
             command(program()), "",

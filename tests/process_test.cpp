@@ -151,7 +151,7 @@ TEST_P(EachProgram, FailureThatOnlyTheCloseReportsIsAWriteError) {
 }
 
 TEST_P(EachProgram, PipeWithNoReaderEndsItBySigpipe) {
-    Pipe output;
+    ConnectedEnds output{Holder::pipe};
     output.close_read_end();
     const Outcome outcome =
         run(command(program()), "1 2 3", {.output = Stream::from(output.write_end())});
@@ -160,7 +160,7 @@ TEST_P(EachProgram, PipeWithNoReaderEndsItBySigpipe) {
 }
 
 TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
-    Pipe output;
+    ConnectedEnds output{Holder::pipe};
     output.close_read_end();
     const Outcome outcome =
         run(command(program()), "1 2 3",
@@ -197,8 +197,8 @@ TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
     ::cfmakeraw(&settings);
     ASSERT_EQ(::tcsetattr(terminal.program_end(), TCSANOW, &settings), 0);
 
-    Pipe input;
-    Pipe error;
+    ConnectedEnds input{Holder::pipe};
+    ConnectedEnds error{Holder::pipe};
     const pid_t child =
         spawn({command(program()), Stream::from(input.read_end()),
                Stream::from(terminal.program_end()), Stream::from(error.write_end())});

@@ -37,7 +37,7 @@ constexpr const char* fusermount = "/bin/fusermount";
 }  // namespace
 
 TestFileSystem::TestFileSystem(FileSystemKind kind, const std::string& text) {
-    keep_standard_descriptors_taken();
+    ready_for_children();
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         why_ = "/dev/fuse cannot be opened";
         return;

@@ -36,7 +36,17 @@ namespace {
 
 }  // namespace
 
+void take_closed_standard_descriptors() noexcept {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) == -1) {
+            // open() takes the lowest free descriptor, which is this one.
+            static_cast<void>(::open("/dev/null", O_RDWR));
+        }
+    }
+}
+
 std::array<int, 2> connected_ends(Holder holder) {
+    take_closed_standard_descriptors();
     std::array<int, 2> ends{-1, -1};
     switch (holder) {
         case Holder::stream_socket:
@@ -66,6 +76,10 @@ ConnectedEnds::~ConnectedEnds() {
             static_cast<void>(::close(end));
         }
     }
+}
+
+void ConnectedEnds::close_read_end() noexcept {
+    static_cast<void>(::close(std::exchange(ends_[0], -1)));
 }
 
 void ConnectedEnds::close_write_end() noexcept {

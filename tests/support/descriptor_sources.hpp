@@ -75,8 +75,14 @@ class DescriptorSource {
     pid_t writer_ = 0;
 };
 
+// Opens /dev/null on each standard descriptor that is closed, so that no
+// descriptor that a test makes lands there, where a child would take it
+// for its own standard stream.
+void take_closed_standard_descriptors() noexcept;
+
 // Both ends of a new pipe, FIFO or socket pair of what holds the bytes; a
-// file has none, and gets a pipe's.
+// file has none, and gets a pipe's. Their descriptors are none of the
+// standard ones.
 [[nodiscard]] std::array<int, 2> connected_ends(Holder holder);
 
 // Both ends of a new Unix socket pair of this type (SOCK_STREAM,
@@ -97,6 +103,7 @@ class ConnectedEnds {
     [[nodiscard]] int read_end() const noexcept { return ends_[0]; }
     [[nodiscard]] int write_end() const noexcept { return ends_[1]; }
 
+    void close_read_end() noexcept;
     void close_write_end() noexcept;
 
     // The write end, handed on to whoever closes it.
