@@ -163,6 +163,65 @@ TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
     }
 }
 
+[[nodiscard]] const char* name_of_socket(int type) {
+    return type == SOCK_STREAM ? "stream socket"
+                               : (type == SOCK_DGRAM ? "datagram socket" : "packet socket");
+}
+
+// What a query of SO_PEEK_OFF fails with.
+int query_refusal = 0;
+
+// A query of SO_PEEK_OFF that a sandbox refuses, with EPERM, leaves the
+// offset unknown: nothing is looked at or taken, the refusal is told, and
+// the socket is left as it was, its offset and every byte. Only ENOPROTOOPT
+// says that there is no offset, and then the socket is read as ever.
+TEST(PeekOffset, RefusedQueryIsToldAndLeavesTheSocketAsItWas) {
+    constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 rest";
+    struct Row {
+        int refusal;
+        int type;
+        int offset;  // as set before, -1 for none
+    };
+    console::SystemCalls calls = console::system_calls();
+    calls.peek_offset = [](int, int*) {
+        errno = query_refusal;
+        return -1;
+    };
+    for (const Row row :
+         {Row{EPERM, SOCK_STREAM, -1}, Row{EPERM, SOCK_STREAM, 0}, Row{EPERM, SOCK_STREAM, 5},
+          Row{EPERM, SOCK_SEQPACKET, 0}, Row{ENOPROTOOPT, SOCK_STREAM, -1}}) {
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "errno " << row.refusal << ", " << name_of_socket(row.type)
+                         << ", offset " << row.offset << (told ? ", told" : ", not told"));
+            query_refusal = row.refusal;
+            SocketPair socket{row.type};
+            if (!socket.set_peek_offset(row.offset)) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+            }
+            socket.send(text);
+            socket.close_write_end();
+            const Placement placement{row.type == SOCK_STREAM ? InputKind::stream_socket
+                                                              : InputKind::packet_socket};
+            Reads ours;
+            {
+                TestInput input{socket.read_end(), placement, calls};
+                ours = read_with(input, told);
+            }
+            EXPECT_EQ(socket.peek_offset(), row.offset);
+            if (row.refusal == EPERM) {
+                EXPECT_EQ(ours.results, model_reads("").results);
+                EXPECT_EQ(ours.error_number, EPERM);
+                EXPECT_EQ(read_to_end(socket.read_end()), text);
+            } else {
+                // No offset: every read as from any socket.
+                EXPECT_EQ(ours.values, model_reads(text).values);
+                EXPECT_EQ(ours.error_number, 0);
+            }
+        }
+    }
+}
+
 // Where the peek offset is set, the input waits itself for as long as the
 // socket's receive timeout: whole seconds, and less than a millisecond,
 // rounded up, so that a wait is still made. Here each wait that may last
@@ -222,11 +281,6 @@ TEST(PeekOffset, ReceiveTimeoutLimitsEachWait) {
             EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
         }
     }
-}
-
-[[nodiscard]] const char* name_of_socket(int type) {
-    return type == SOCK_STREAM ? "stream socket"
-                               : (type == SOCK_DGRAM ? "datagram socket" : "packet socket");
 }
 
 // The programs set the peek offset aside while they look, and leave it as
@@ -334,6 +388,33 @@ TEST_P(NextReader, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
         EXPECT_EQ(outcome.error, read_error_line(program(), EAGAIN));
         EXPECT_EQ(outcome.exit_status(), 1);
         EXPECT_EQ(socket.peek_offset(), socket.offset());
+    }
+}
+
+// A sandbox that refuses the programs' query of SO_PEEK_OFF on their
+// standard input: they read nothing, tell the refusal, and leave the socket
+// as it was, its offset and every byte.
+TEST_P(NextReader, RefusedPeekOffsetQueryIsToldAndLeavesTheSocketAsItWas) {
+    if (!built::launcher.empty()) {
+        GTEST_SKIP() << "a seccomp filter would act on the emulator";
+    }
+    const std::string text = numbers(1, 13, " ") + "rest";
+    for (const int offset : {0, 5}) {
+        SCOPED_TRACE(offset);
+        PeekOffsetSocket socket{SOCK_STREAM, offset};
+        if (!socket.why_not().empty()) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+        }
+        socket.send(text);
+        socket.close_write_end();
+        std::vector<std::string> words = command(program());
+        words.insert(words.begin(), {std::string{built::refuse_call_path}, "peek-offset-query"});
+        const Outcome outcome = run(words, "", {.input = Stream::from(socket.read_end())});
+        EXPECT_EQ(outcome.output, program().report_of_nothing);
+        EXPECT_EQ(outcome.error, read_error_line(program(), EPERM));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(socket.peek_offset(), offset);
+        EXPECT_EQ(read_to_end(socket.read_end()), text);
     }
 }
 

@@ -1,8 +1,8 @@
 // Runs a program as a sandbox may run it: with one kind of system call on
 // standard input refused with EPERM by a seccomp filter, and every other
-// call as ever.
+// call as ever. peek-offset-query refuses getsockopt only for SO_PEEK_OFF.
 //
-//     refuse_call fstat|lseek|getsockopt PROGRAM [ARGUMENT...]
+//     refuse_call fstat|lseek|getsockopt|peek-offset-query PROGRAM [ARGUMENT...]
 //
 // The filter holds this build's own numbers of the calls: it runs only
 // natively, never under an emulator, on which it would act instead.
@@ -10,6 +10,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +57,7 @@ namespace {
 #endif
         };
     }
-    if (name == "getsockopt") {
+    if (name == "getsockopt" || name == "peek-offset-query") {
         return {
 #if defined(SYS_getsockopt)
             SYS_getsockopt,
@@ -65,11 +67,16 @@ namespace {
     return {};
 }
 
-// The calls refused where their first argument is standard input; all
-// else allowed.
-[[nodiscard]] std::vector<sock_filter> filter_refusing(const std::vector<long>& calls) {
-    constexpr std::size_t low_word_of_first_argument =
-        offsetof(seccomp_data, args) + (std::endian::native == std::endian::little ? 0 : 4);
+// The offset of the low word of the call's argument of this index.
+[[nodiscard]] constexpr std::size_t low_word_of_argument(std::size_t index) {
+    return offsetof(seccomp_data, args) + index * sizeof(__u64) +
+           (std::endian::native == std::endian::little ? 0 : 4);
+}
+
+// The calls refused where their first argument is standard input and, for
+// an option, where their third is that option; all else allowed.
+[[nodiscard]] std::vector<sock_filter> filter_refusing(const std::vector<long>& calls,
+                                                       std::optional<int> option) {
     std::vector<sock_filter> program{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
     for (std::size_t index = 0; index < calls.size(); ++index) {
@@ -78,11 +85,18 @@ namespace {
         program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(calls[index]),
                                    past_the_others, 0));
     }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word_of_first_argument));
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDIN_FILENO, 0, 1));
+    const sock_filter allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    program.push_back(allow);
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word_of_argument(0)));
+    if (option) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDIN_FILENO, 0, 3));
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word_of_argument(2)));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(*option), 0, 1));
+    } else {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, STDIN_FILENO, 0, 1));
+    }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back(allow);
     return program;
 }
 
@@ -98,7 +112,10 @@ int main(int argc, char** argv) {
         static_cast<void>(std::fprintf(stderr, "refuse_call: no call named %s here\n", argv[1]));
         return EXIT_FAILURE;
     }
-    std::vector<sock_filter> filter = filter_refusing(calls);
+    const std::optional<int> option = std::string_view{argv[1]} == "peek-offset-query"
+                                          ? std::optional<int>{SO_PEEK_OFF}
+                                          : std::nullopt;
+    std::vector<sock_filter> filter = filter_refusing(calls, option);
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {

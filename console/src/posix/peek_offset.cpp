@@ -15,15 +15,19 @@ bool PeekOffset::in_use() noexcept {
     if (!known_) {
         known_ = true;
         if (calls_.peek_offset(descriptor_, &found_) != 0) {
+            query_refused_because_ = errno == ENOPROTOOPT ? 0 : (errno != 0 ? errno : EIO);
             found_ = -1;
         }
     }
-    return found_ >= 0;
+    return found_ >= 0 || query_refused_because_ != 0;
 }
 
 int PeekOffset::wait_for_bytes() noexcept {
     if (!in_use()) {
         return 0;
+    }
+    if (query_refused_because_ != 0) {
+        return query_refused_because_;
     }
     int timeout = -1;
     const int flags = calls_.status_flags(descriptor_);
@@ -57,6 +61,9 @@ bool PeekOffset::emptied_by_another_reader(int error_number) noexcept {
 }
 
 int PeekOffset::set_aside() noexcept {
+    if (in_use() && query_refused_because_ != 0) {
+        return query_refused_because_;
+    }
     if (in_use() && !aside_) {
         if (calls_.set_peek_offset(descriptor_, -1) != 0) {
             return errno;

@@ -12,6 +12,12 @@ namespace console {
 // waits again, leaves the rest or ends: never aside while the input waits,
 // where the program may be killed. Each call that can fail returns 0 or
 // the errno of its failure, for the input to note.
+//
+// Only ENOPROTOOPT says that a socket has no such option. Where the query
+// is refused otherwise, as a sandbox may refuse it, the offset cannot be
+// put back as found, nor a peek be known to start at the stream's head:
+// the wait and the set-aside fail with the refusal, before anything is
+// looked at or taken.
 class PeekOffset {
   public:
     PeekOffset(int descriptor, const SystemCalls& calls) noexcept
@@ -22,7 +28,7 @@ class PeekOffset {
     PeekOffset& operator=(PeekOffset&&) = delete;
     ~PeekOffset() { static_cast<void>(restore()); }
 
-    // Whether the socket has one, asked once.
+    // Whether the socket has one, or its query was refused; asked once.
     [[nodiscard]] bool in_use() noexcept;
 
     // Where the offset is set aside for a look that does not wait, the
@@ -45,6 +51,8 @@ class PeekOffset {
     int descriptor_;
     const SystemCalls& calls_;
     int found_ = -1;  // the option as found
+    int query_refused_because_ =
+        0;  // the errno of a query that failed otherwise than for want of it
     bool known_ = false;
     bool aside_ = false;
 };
