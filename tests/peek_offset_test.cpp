@@ -106,7 +106,11 @@ TEST(PeekOffset, IsNeverAsideAcrossAWait) {
                 EXPECT_EQ(ours.results, model.results);
                 EXPECT_EQ(ours.values, model.values);
                 EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
-                EXPECT_GT(watch.polls, 0);
+                // No wait where the socket holds bytes: another reader that
+                // takes them all before the look leaves the end to be seen.
+                if (times_out || !another_reader_first) {
+                    EXPECT_GT(watch.polls, 0);
+                }
                 EXPECT_FALSE(watch.aside_at_a_wait);
                 EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
             }

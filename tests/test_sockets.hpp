@@ -3,6 +3,7 @@
 // Unix socket pairs for the tests that read sockets, as an input of the
 // program's own or as the programs' standard input.
 
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -105,3 +106,25 @@ class PeekOffsetSocket : public SocketPair {
     int offset_;
     std::string why_not_;
 };
+
+// Both ends of a TCP connection over the loopback, closed with it: the
+// accepted end reads, the connecting end writes.
+[[nodiscard]] inline std::array<int, 2> tcp_connection() {
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    require(listening >= 0, "cannot make a TCP socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    auto* const generic = reinterpret_cast<sockaddr*>(&address);  // NOLINT(*-reinterpret-cast)
+    require(::bind(listening, generic, size) == 0 && ::listen(listening, 1) == 0 &&
+                ::getsockname(listening, generic, &size) == 0,
+            "cannot listen on the loopback");
+    const int writing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    require(writing >= 0 && ::connect(writing, generic, size) == 0,
+            "cannot connect over the loopback");
+    const int reading = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    require(reading >= 0, "cannot accept a connection");
+    static_cast<void>(::close(listening));
+    return {reading, writing};
+}

@@ -29,17 +29,38 @@ int PeekOffset::wait_for_bytes() noexcept {
     if (query_refused_because_ != 0) {
         return query_refused_because_;
     }
-    int timeout = -1;
+    if (holds_bytes()) {
+        return 0;  // no wait: the look finds them
+    }
     const int flags = calls_.status_flags(descriptor_);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    int timeout = -1;
     timeval limit{};
     socklen_t size = sizeof limit;
-    if (flags >= 0 && (flags & O_NONBLOCK) == 0 &&
-        calls_.getsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == 0 &&
+    if (blocking && calls_.getsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &limit, &size) == 0 &&
         (limit.tv_sec > 0 || limit.tv_usec > 0)) {
         const long long milliseconds =
             static_cast<long long>(limit.tv_sec) * 1000 + (limit.tv_usec + 999) / 1000;
         timeout = static_cast<int>(std::min<long long>(milliseconds, INT_MAX));
     }
+    return low_mark_above_one() ? wait_in_slices(timeout) : wait_once(timeout);
+}
+
+bool PeekOffset::holds_bytes() noexcept {
+    int held = 0;
+    return calls_.bytes_held(descriptor_, &held) == 0 && held > 0;
+}
+
+// A poll of a TCP socket finds it readable only once it holds SO_RCVLOWAT
+// bytes, where a receive would end with fewer.
+bool PeekOffset::low_mark_above_one() noexcept {
+    int low_mark = 1;
+    socklen_t size = sizeof low_mark;
+    return calls_.getsockopt(descriptor_, SOL_SOCKET, SO_RCVLOWAT, &low_mark, &size) == 0 &&
+           low_mark > 1;
+}
+
+int PeekOffset::wait_once(int timeout) noexcept {
     pollfd waiting{descriptor_, POLLIN, 0};
     for (;;) {
         const int ready = calls_.poll(&waiting, 1, timeout);
@@ -50,6 +71,24 @@ int PeekOffset::wait_for_bytes() noexcept {
             return ready == 0 ? EAGAIN : errno;
         }
     }
+}
+
+// Polls of a slice each, which a byte short of the low mark does not end,
+// with a look at what the socket holds after each, as far as the timeout
+// goes.
+int PeekOffset::wait_in_slices(int timeout) noexcept {
+    constexpr int slice = 10;  // milliseconds
+    for (int waited = 0; timeout < 0 || waited < timeout; waited += slice) {
+        const int this_slice = timeout < 0 ? slice : std::min(slice, timeout - waited);
+        const int why = wait_once(this_slice);
+        if (why == 0 || holds_bytes()) {
+            return 0;
+        }
+        if (why != EAGAIN) {
+            return why;
+        }
+    }
+    return EAGAIN;
 }
 
 int PeekOffset::look_flags() noexcept {

@@ -33,7 +33,8 @@ class PeekOffset {
 
     // Where the offset is set aside for a look that does not wait, the
     // wait comes first, as the look would have waited: for as long as the
-    // socket's receive timeout, which then ends it with EAGAIN.
+    // socket's receive timeout, which then ends it with EAGAIN, and never
+    // where the socket holds bytes already.
     [[nodiscard]] int wait_for_bytes() noexcept;
 
     // The flags for a look: one that follows its own wait does not wait
@@ -48,6 +49,11 @@ class PeekOffset {
     [[nodiscard]] int restore() noexcept;
 
   private:
+    [[nodiscard]] bool holds_bytes() noexcept;
+    [[nodiscard]] bool low_mark_above_one() noexcept;
+    [[nodiscard]] int wait_once(int timeout) noexcept;
+    [[nodiscard]] int wait_in_slices(int timeout) noexcept;
+
     int descriptor_;
     const SystemCalls& calls_;
     int found_ = -1;  // the option as found

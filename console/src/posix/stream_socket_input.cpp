@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace console {
@@ -14,7 +15,7 @@ std::span<const unsigned char> StreamSocketInput::look_ahead() noexcept {
             !went_through(peek_offset_.set_aside())) {
             return {};
         }
-        const ssize_t count = calls().recv(descriptor(), window_storage().data(), window_size,
+        const ssize_t count = calls().recv(descriptor(), window_storage().data(), look_size(),
                                            MSG_PEEK | peek_offset_.look_flags());
         if (count > 0) {
             return window_storage().first(static_cast<std::size_t>(count));
@@ -26,6 +27,18 @@ std::span<const unsigned char> StreamSocketInput::look_ahead() noexcept {
             return {};
         }
     }
+}
+
+// A receive waits for as many bytes as it asks for, up to the socket's
+// SO_RCVLOWAT, however many the stream holds: a look asks for no more than
+// the stream holds, or for one byte where it holds none, so that the low
+// mark never keeps it waiting on bytes that are there.
+std::size_t StreamSocketInput::look_size() noexcept {
+    int held = 0;
+    if (calls().bytes_held(descriptor(), &held) != 0) {
+        return window_size;
+    }
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(held, 0)), 1, window_size);
 }
 
 ssize_t StreamSocketInput::take_some(unsigned char* into, std::size_t size) noexcept {

@@ -24,6 +24,7 @@ class StreamSocketInput final : public TakenAsUsed<StreamSocketInput> {
     friend class TakenAsUsed<StreamSocketInput>;
 
     [[nodiscard]] std::span<const unsigned char> look_ahead() noexcept;
+    [[nodiscard]] std::size_t look_size() noexcept;
     [[nodiscard]] ssize_t take_some(unsigned char* into, std::size_t size) noexcept;
     // The peek offset stays aside from a look until its takes are done.
     void after_takes() noexcept { restore_peek_offset(); }

@@ -95,6 +95,10 @@ int set_peek_offset(int /*descriptor*/, int /*offset*/) {
 
 #endif
 
+int bytes_held(int descriptor, int* count) {
+    return ::ioctl(descriptor, FIONREAD, count);
+}
+
 int status_flags(int descriptor) {
     return ::fcntl(descriptor, F_GETFL);
 }
@@ -119,6 +123,7 @@ constexpr SystemCalls kernel_calls{
     .duplicate_from = duplicate_from,
     .fstat = ::fstat,
     .getsockopt = ::getsockopt,
+    .bytes_held = bytes_held,
     .peek_offset = peek_offset,
     .set_peek_offset = set_peek_offset,
     .terminal_mode = ::tcgetattr,

@@ -35,6 +35,9 @@ struct SystemCalls {
     int (*duplicate_from)(int descriptor, int lowest);
     int (*fstat)(int descriptor, struct stat* status);
     int (*getsockopt)(int descriptor, int level, int name, void* value, socklen_t* size);
+    // How many bytes a stream holds, not yet read: ioctl(FIONREAD), which
+    // is SIOCINQ on a socket.
+    int (*bytes_held)(int descriptor, int* count);
     // A socket's SO_PEEK_OFF, read and set; calls that fail with
     // ENOPROTOOPT where the system has no such option.
     int (*peek_offset)(int descriptor, int* offset);

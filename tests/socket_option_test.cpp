@@ -1,0 +1,172 @@
+// Options that whoever made a stream socket set on it: SO_RCVLOWAT above
+// what the socket holds never keeps a look waiting on bytes that are there,
+// with the peek offset set or not, through an input of the test's own and
+// as the programs' standard input.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "descriptor_sources.hpp"
+#include "descriptor_text.hpp"
+#include "next_reader.hpp"
+#include "posix/descriptor_input.hpp"
+#include "test_sockets.hpp"
+#include "test_texts.hpp"
+#include "whole_reads.hpp"
+
+namespace {
+
+using console::InputKind;
+using console::Placement;
+
+// Far above what the tests send: a receive or a poll that waits for it
+// waits for bytes that never come.
+constexpr int high_low_mark = 1 << 16;
+
+// Ends a wait that nothing else would, so that a look that waits fails
+// the test rather than hangs it.
+constexpr timeval hang_guard{2, 0};
+
+[[nodiscard]] int bytes_held(int descriptor) {
+    int held = 0;
+    return ::ioctl(descriptor, FIONREAD, &held) == 0 ? held : -1;
+}
+
+// Calls that note a receive or a poll that would wait where the socket
+// holds bytes, the low mark being above them.
+bool waited_on_held_bytes = false;
+
+[[nodiscard]] console::SystemCalls calls_watching_waits() {
+    console::SystemCalls calls = console::system_calls();
+    calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
+        const int held = bytes_held(descriptor);
+        if ((flags & MSG_DONTWAIT) == 0 && held > 0 && size > static_cast<std::size_t>(held)) {
+            waited_on_held_bytes = true;
+        }
+        return ::recv(descriptor, buffer, size, flags);
+    };
+    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
+        waited_on_held_bytes = waited_on_held_bytes || bytes_held(descriptors[0].fd) > 0;
+        return ::poll(descriptors, count, timeout);
+    };
+    return calls;
+}
+
+TEST(SocketOptions, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
+    const console::SystemCalls calls = calls_watching_waits();
+    constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 rest";
+    for (const int peek_offset : {-1, 3}) {
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "peek offset " << peek_offset << (told ? ", told" : ", not told"));
+            ConnectedEnds connection{tcp_connection()};
+            ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
+                                   sizeof high_low_mark),
+                      0);
+            ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO, &hang_guard,
+                                   sizeof hang_guard),
+                      0);
+            if (peek_offset >= 0 && ::setsockopt(connection.read_end(), SOL_SOCKET, SO_PEEK_OFF,
+                                                 &peek_offset, sizeof peek_offset) != 0) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+            }
+            write_all(connection.write_end(), text);
+            while (bytes_held(connection.read_end()) < static_cast<int>(text.size())) {
+                static_cast<void>(::usleep(1000));
+            }
+            waited_on_held_bytes = false;
+            Reads ours;
+            {
+                TestInput input{connection.read_end(), Placement{InputKind::stream_socket}, calls};
+                ours = read_with(input, told);
+            }
+            const Reads model = model_reads(text);
+            EXPECT_EQ(ours.results, model.results);
+            EXPECT_EQ(ours.values, model.values);
+            EXPECT_EQ(ours.error_number, 0);
+            EXPECT_FALSE(waited_on_held_bytes);
+        }
+    }
+}
+
+// The writer that sends once the input waits, and stays.
+struct LateWriter {
+    int end = -1;
+    std::string_view text;
+};
+LateWriter late_writer;
+
+// With the peek offset set, the input waits itself before it looks: where
+// the socket holds nothing yet, and what then comes is short of the low
+// mark, the wait still ends as the bytes come.
+TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
+    console::SystemCalls calls = console::system_calls();
+    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
+        if (late_writer.end >= 0) {
+            write_all(late_writer.end, late_writer.text);
+            late_writer.end = -1;
+        }
+        return ::poll(descriptors, count, timeout);
+    };
+    constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 rest";
+    ConnectedEnds connection{tcp_connection()};
+    constexpr int peek_offset = 3;
+    ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
+                           sizeof high_low_mark),
+              0);
+    ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO, &hang_guard,
+                           sizeof hang_guard),
+              0);
+    if (::setsockopt(connection.read_end(), SOL_SOCKET, SO_PEEK_OFF, &peek_offset,
+                     sizeof peek_offset) != 0) {
+        GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+    }
+    late_writer = {connection.write_end(), text};
+    Reads ours;
+    {
+        TestInput input{connection.read_end(), Placement{InputKind::stream_socket}, calls};
+        ours = read_with(input, true);
+    }
+    const Reads model = model_reads(text);
+    EXPECT_EQ(ours.results, model.results);
+    EXPECT_EQ(ours.values, model.values);
+    EXPECT_EQ(ours.error_number, 0);
+    EXPECT_EQ(peek_offset_of(connection.read_end()), peek_offset);
+}
+
+// The peer sends the ten numbers and more, then waits for the Report
+// without closing, as an inetd client does: each program answers at once.
+// A program that waited for the low mark would be ended by the timeout.
+TEST_P(NextReader, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
+    for (const int peek_offset : {-1, 3}) {
+        SCOPED_TRACE(peek_offset);
+        ConnectedEnds connection{tcp_connection()};
+        ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
+                               sizeof high_low_mark),
+                  0);
+        if (peek_offset >= 0 && ::setsockopt(connection.read_end(), SOL_SOCKET, SO_PEEK_OFF,
+                                             &peek_offset, sizeof peek_offset) != 0) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+        }
+        write_all(connection.write_end(), numbers(1, 13, " ") + "rest");
+        std::vector<std::string> words = command(program());
+        words.insert(words.begin(), {"/usr/bin/timeout", "20"});
+        const Outcome outcome = run(words, "", {.input = Stream::from(connection.read_end())});
+        EXPECT_EQ(outcome.exit_status(), 0);
+        EXPECT_EQ(outcome.output, "10\n9\n8\n");
+        connection.close_write_end();
+        EXPECT_EQ(read_to_end(connection.read_end()), " 11 12 13 rest");
+    }
+}
+
+}  // namespace
