@@ -28,6 +28,7 @@
 #include "child_process.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
+#include "faulty_calls.hpp"
 #include "next_reader.hpp"
 #include "posix/descriptor_input.hpp"
 #include "programs.hpp"
@@ -259,6 +260,56 @@ TEST(PacketInput, PacketTooLargeToLookThroughIsToldAndLeft) {
     EXPECT_EQ(packets.next_packet(), "1 2 3");
 }
 
+// A pipe in packet mode, as the writer alone may ask for it: with O_DIRECT
+// on both ends, or on the writing end only, which the reader cannot see.
+enum class PacketPipe : bool { both_ends, writer_only };
+
+[[nodiscard]] const char* name_of(PacketPipe made) {
+    return made == PacketPipe::both_ends ? "O_DIRECT on both ends" : "O_DIRECT on the writer";
+}
+
+[[nodiscard]] ConnectedEnds packet_pipe(PacketPipe made) {
+    std::array<int, 2> ends{-1, -1};
+    const int flags = made == PacketPipe::both_ends ? O_CLOEXEC | O_DIRECT : O_CLOEXEC;
+    require(::pipe2(ends.data(), flags) == 0, "cannot make a pipe");
+    if (made == PacketPipe::writer_only) {
+        require(::fcntl(ends[1], F_SETFL, O_DIRECT) == 0, "cannot make a writer packetize");
+    }
+    return ConnectedEnds{ends};
+}
+
+// Writes each number of the text as a packet of its own, and closes.
+void write_a_packet_each(ConnectedEnds& ends, const std::vector<std::string_view>& packets) {
+    for (const std::string_view packet : packets) {
+        write_all(ends.write_end(), packet);
+    }
+    ends.close_write_end();
+}
+
+const std::vector<std::string_view> packets_of_numbers{"1 ", "2 ", "3 ", "4 ",  "5 ",   "6 ",
+                                                       "7 ", "8 ", "9 ", "10 ", "11 12"};
+
+// A packet pipe that cannot be looked at, for want of a pipe of its own, is
+// read a byte at a time; the first read cuts its packet, which is told, and
+// the byte is not read: the packets after it stay whole.
+TEST(PacketInput, PacketPipeReadAByteAtATimeTellsTheCutPacket) {
+    for (const PacketPipe made : {PacketPipe::both_ends, PacketPipe::writer_only}) {
+        SCOPED_TRACE(name_of(made));
+        ConnectedEnds ends = packet_pipe(made);
+        write_a_packet_each(ends, packets_of_numbers);
+        start_faults(InputKind::pipe, ends.read_end(), {});
+        fail_pipes(EMFILE);
+        Reads ours;
+        {
+            TestInput input{ends.read_end(), InputKind::pipe, faulty_calls()};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.results, model_reads("").results);
+        EXPECT_EQ(ours.error_number, EMFILE);
+        EXPECT_EQ(read_to_end(ends.read_end()), "2 3 4 5 6 7 8 9 10 11 12");
+    }
+}
+
 // A datagram or a sequenced packet is read whole, however large: the rest
 // of the one that holds the tenth number goes with it, and the next one is
 // left. Where the tenth number ends its packet, the next one shows whether
@@ -321,6 +372,25 @@ TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
         EXPECT_EQ(outcome.error, "");
     }
     EXPECT_EQ(read_to_end(ends.read_end()), " 21 22 rest");
+}
+
+// With no descriptor to spare, a packet pipe is read a byte at a time: the
+// program tells the cut packet, reads nothing of it, and leaves the others.
+TEST_P(NextReader, PacketPipeWithNoDescriptorToSpareTellsTheCutPacket) {
+    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const PacketPipe made : {PacketPipe::both_ends, PacketPipe::writer_only}) {
+        SCOPED_TRACE(name_of(made));
+        ConnectedEnds ends = packet_pipe(made);
+        write_a_packet_each(ends, packets_of_numbers);
+        const Outcome outcome = run(with_descriptor_limit(4, command(program())), "",
+                                    {.input = Stream::from(ends.read_end())});
+        EXPECT_EQ(outcome.output, program().report_of_nothing);
+        EXPECT_EQ(outcome.error, read_error_line(program(), EMFILE));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(read_to_end(ends.read_end()), "2 3 4 5 6 7 8 9 10 11 12");
+    }
 }
 
 }  // namespace

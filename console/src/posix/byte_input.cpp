@@ -16,7 +16,20 @@ std::span<const unsigned char> ByteInput::look() noexcept {
         }
         may_be_packets_ = false;
     }
-    return read_into_window(1);
+    return cannot_leave_because_ != 0 ? read_whole_byte() : read_into_window(1);
+}
+
+std::span<const unsigned char> ByteInput::read_whole_byte() noexcept {
+    int before = 0;
+    const bool counted = calls().bytes_held(descriptor(), &before) == 0;
+    const std::span<const unsigned char> byte = read_into_window(1);
+    int after = 0;
+    if (counted && !byte.empty() && calls().bytes_held(descriptor(), &after) == 0 &&
+        before - after > 1) {
+        note_failure(cannot_leave_because_);  // a packet cut
+        return {};
+    }
+    return byte;
 }
 
 bool ByteInput::receive_unless_cut(std::span<const unsigned char>& byte) noexcept {

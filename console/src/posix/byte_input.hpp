@@ -17,7 +17,11 @@ namespace console {
 // An input of unknown kind may be a socket that keeps the bounds of
 // packets, whose read of one byte would cut a packet without a word: each
 // byte is looked at first, and a packet of more than one byte is left
-// whole, told, until a receive finds no socket.
+// whole, told, until a receive finds no socket. And where a byte's loss is
+// told, the input may be a pipe in packet mode, whose read of one byte
+// throws away the rest of its packet, as the writer alone may have asked:
+// what the stream holds before and after each read shows a read that took
+// more than it gave, which is told, and its byte not given.
 class ByteInput final : public DescriptorStream {
   public:
     ByteInput(int descriptor, std::span<unsigned char> storage, const SystemCalls& calls,
@@ -30,13 +34,17 @@ class ByteInput final : public DescriptorStream {
     [[nodiscard]] std::span<const unsigned char> look() noexcept override;
     void leave(std::size_t used, std::size_t unused) noexcept override;
 
+    // Reads the next byte, or nothing where the read took more than it
+    // gave, which is told.
+    [[nodiscard]] std::span<const unsigned char> read_whole_byte() noexcept;
+
     // Receives the next byte into byte, or nothing where it ends the input
     // or is part of a larger packet, which is left and told; false, with
     // nothing received, where a receive finds no socket.
     [[nodiscard]] bool receive_unless_cut(std::span<const unsigned char>& byte) noexcept;
 
     int cannot_leave_because_;
-    bool may_be_packets_;
+    bool may_be_packets_;  // of unknown kind, and maybe a socket that cuts packets
 };
 
 }  // namespace console
