@@ -45,9 +45,12 @@ struct HandleStorage {
 // A handle input with storage of its own.
 class TestHandleInput : private HandleStorage, public HandleInput {
   public:
+    TestHandleInput(HANDLE handle, console::HandlePlacement placement,
+                    const console::WindowsCalls& calls = console::windows_calls())
+        : HandleInput{handle, placement, storage, calls} {}
     TestHandleInput(HANDLE handle, HandleKind kind,
                     const console::WindowsCalls& calls = console::windows_calls())
-        : HandleInput{handle, kind, storage, calls} {}
+        : TestHandleInput{handle, console::HandlePlacement{kind}, calls} {}
 };
 
 // What the reads of a text must be on Windows: those of the text up to its
@@ -60,23 +63,25 @@ class TestHandleInput : private HandleStorage, public HandleInput {
     return model;
 }
 
-void expect_reads_as_the_model(std::string_view text, HandleKind kind) {
+void expect_reads_as_the_model(std::string_view text, const TestedHandleKind& row) {
     const Reads model = model_of(text);
-    WindowsSource source{tested(kind).holder, std::string{text}};
-    TestHandleInput input{source.handle(), kind};
+    WindowsSource source{row.holder, std::string{text}};
+    TestHandleInput input{source.handle(), row.placement};
     const Reads ours = read_with(input, true);
     EXPECT_EQ(ours.results, model.results);
     EXPECT_EQ(ours.values, model.values);
-    EXPECT_EQ(ours.error_number, 0);
-    if (kind == HandleKind::other) {
+    if (row.placement.kind == HandleKind::line_console) {
         // Read as it comes, a window at a time, and nothing read goes back:
         // the windows that these reads reach hold all of each text.
+        EXPECT_EQ(ours.error_number, 0);
         EXPECT_EQ(source.rest(), "");
         return;
     }
     // Without a look that takes nothing, the byte that the reads looked at
-    // last is gone: the one put back, or the Ctrl-Z that ended them.
-    const bool byte_lost = kind == HandleKind::byte_by_byte && !model.rest.empty();
+    // last is gone: the one put back, or the Ctrl-Z that ended them; and
+    // that is told, but of a console's keys.
+    const bool byte_lost = row.placement.kind == HandleKind::byte_by_byte && !model.rest.empty();
+    EXPECT_EQ(ours.error_number, byte_lost ? row.placement.unknown_because : 0);
     EXPECT_EQ(source.rest(), byte_lost ? model.rest.substr(1) : model.rest);
 }
 
@@ -93,7 +98,7 @@ TEST(HandleInput, ReadsTheTableAndLeavesTheRestOnEveryKindOfHandle) {
     for (const std::string& text : texts) {
         for (const TestedHandleKind& row : tested_handle_kinds) {
             SCOPED_TRACE(testing::Message() << '"' << text.substr(0, 40) << "\", " << row.name);
-            expect_reads_as_the_model(text, row.kind);
+            expect_reads_as_the_model(text, row);
         }
     }
 }
@@ -302,7 +307,8 @@ long refused_peek(console::Handle /*handle*/, void* /*buffer*/, std::size_t /*si
 }
 
 // A pipe that cannot be looked at is read a byte at a time: the reads read
-// as ever, and only the byte that ended the last number is lost.
+// as ever, and only the byte that ended the last number is lost, told with
+// the errno of the refused look.
 TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
     const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12 13 14";
     const Reads model = model_of(text);
@@ -311,13 +317,15 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
         SCOPED_TRACE(why);
         WindowsSource source{WindowsHolder::anonymous_pipe, text};
         look_refused_with = why;
-        const HandleKind kind = console::placement_of(source.handle(), calls_without_looks());
-        EXPECT_EQ(kind, HandleKind::byte_by_byte);
-        TestHandleInput input{source.handle(), kind, calls_without_looks()};
+        const console::HandlePlacement placement =
+            console::placement_of(source.handle(), calls_without_looks());
+        EXPECT_EQ(placement.kind, HandleKind::byte_by_byte);
+        EXPECT_EQ(placement.unknown_because, console::error_number_of(why));
+        TestHandleInput input{source.handle(), placement, calls_without_looks()};
         const Reads ours = read_with(input, true);
         EXPECT_EQ(ours.results, model.results);
         EXPECT_EQ(ours.values, model.values);
-        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(ours.error_number, console::error_number_of(why));
         EXPECT_EQ(source.rest(), model.rest.substr(1));
     }
 }
@@ -390,40 +398,152 @@ std::int64_t refused_seek(console::Handle /*handle*/, std::int64_t /*distance*/)
 }
 
 // A disk's handle is read as a file only where it seeks: one that does not
-// cannot give back what the reads did not use.
+// cannot give back what the reads did not use, and is of unknown kind.
 TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
     WindowsSource source{WindowsHolder::file, "1 2 3"};
-    EXPECT_EQ(console::placement_of(source.handle(), real_calls()), HandleKind::file);
-    EXPECT_EQ(console::placement_of(source.handle(), disk_that_cannot_seek()), HandleKind::other);
+    EXPECT_EQ(console::placement_of(source.handle(), real_calls()).kind, HandleKind::file);
+    const console::HandlePlacement placement =
+        console::placement_of(source.handle(), disk_that_cannot_seek());
+    EXPECT_EQ(placement.kind, HandleKind::byte_by_byte);
+    EXPECT_EQ(placement.unknown_because, EINVAL);
 }
 
-// What Windows calls a character device, such as a console or NUL, or
-// knows not, is read as it delivers: neither a file nor a pipe.
-console::HandleType said_type = console::HandleType::unknown;
+// What the calls say a handle is: its type, whether it is a console and in
+// which mode, a pipe, or a mailslot.
+struct SaidToBe {
+    console::HandleType type = console::HandleType::unknown;
+    int console_mode = -1;  // -1: no console
+    bool pipe = false;
+    bool mailslot = false;
+};
+SaidToBe said;
 
-[[nodiscard]] const console::WindowsCalls& calls_of_said_type() noexcept {
+[[nodiscard]] const console::WindowsCalls& calls_of_what_is_said() noexcept {
     static const console::WindowsCalls calls = [] {
         console::WindowsCalls changed = real_calls();
-        changed.type = [](console::Handle /*handle*/) { return said_type; };
+        changed.type = [](console::Handle /*handle*/) { return said.type; };
+        changed.console_mode = [](console::Handle /*handle*/, unsigned long* mode) {
+            if (said.console_mode < 0) {
+                errno = EBADF;
+                return -1;
+            }
+            *mode = static_cast<unsigned long>(said.console_mode);
+            return 0;
+        };
+        changed.pipe_info = [](console::Handle /*handle*/) {
+            errno = EBADF;
+            return said.pipe ? 0 : -1;
+        };
+        changed.mailslot_info = [](console::Handle /*handle*/, unsigned long* next_size) {
+            errno = EBADF;
+            *next_size = 0;
+            return said.mailslot ? 0 : -1;
+        };
         return changed;
     }();
     return calls;
 }
 
-TEST(HandleInput, CharacterDeviceOrUnknownHandleIsReadAsItDelivers) {
+// Each handle is placed by what it is: a console by its mode, a mailslot
+// and a pipe by their own calls, and any other pipe, character device or
+// unknown handle as of unknown kind, with why.
+TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
+    using console::HandleType;
+    struct Row {
+        const char* name;
+        SaidToBe said;
+        console::HandlePlacement placement;
+    };
+    constexpr auto line_mode = static_cast<int>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    const Row rows[] = {
+        {"a console in line mode", {HandleType::character, line_mode}, {HandleKind::line_console}},
+        {"a console out of line mode", {HandleType::character, 0}, {HandleKind::byte_by_byte}},
+        {"another character device", {HandleType::character}, {HandleKind::byte_by_byte, EBADF}},
+        {"a mailslot", {HandleType::pipe, -1, false, true}, {HandleKind::mailslot}},
+        {"a pipe", {HandleType::pipe, -1, true}, {HandleKind::pipe}},
+        {"a pipe that is none, as a socket", {HandleType::pipe}, {HandleKind::byte_by_byte, EBADF}},
+        {"an unknown handle", {HandleType::unknown}, {HandleKind::byte_by_byte, EIO}},
+    };
+    WindowsSource pipe{WindowsHolder::anonymous_pipe, "1 2 3"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        said = row.said;
+        const console::HandlePlacement placement =
+            console::placement_of(pipe.handle(), calls_of_what_is_said());
+        EXPECT_EQ(placement.kind, row.placement.kind);
+        EXPECT_EQ(placement.unknown_because, row.placement.unknown_because);
+    }
+    // And as Windows itself says it.
+    EXPECT_EQ(console::placement_of(pipe.handle(), real_calls()).kind, HandleKind::pipe);
     const OwnedHandle null_device{CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     ASSERT_NE(null_device.get(), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(console::placement_of(null_device.get(), real_calls()), HandleKind::other);
-    WindowsSource file{WindowsHolder::file, "1 2 3"};
-    WindowsSource pipe{WindowsHolder::anonymous_pipe, "1 2 3"};
-    for (const console::HandleType type :
-         {console::HandleType::character, console::HandleType::unknown}) {
-        SCOPED_TRACE(type == console::HandleType::character ? "a character device" : "unknown");
-        said_type = type;
-        EXPECT_EQ(console::placement_of(file.handle(), calls_of_said_type()), HandleKind::other);
-        EXPECT_EQ(console::placement_of(pipe.handle(), calls_of_said_type()), HandleKind::other);
+    const console::HandlePlacement null_placement =
+        console::placement_of(null_device.get(), real_calls());
+    EXPECT_EQ(null_placement.kind, HandleKind::byte_by_byte);
+    EXPECT_NE(null_placement.unknown_because, 0);
+    const Mailslot mailslot{{"1 2"}};
+    EXPECT_EQ(console::placement_of(mailslot.read_end(), real_calls()).kind, HandleKind::mailslot);
+}
+
+// A mailslot's messages are each read whole: the one that holds the last
+// number used is the reader's, and the next one too where the last number
+// ends its message; those after it stay, whole.
+TEST(HandleInput, MailslotIsReadAMessageAtATime) {
+    struct Row {
+        std::vector<std::string> messages;
+        std::vector<Value> values;
+        std::vector<std::string> left;
+    };
+    const Row rows[] = {
+        {{"1 2 3 4 5 ", "6 7 8 9 10 11 12 ", "13 14 ", "rest"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {"13 14 ", "rest"}},
+        {{"1 2 3 4 5 6 7 8 9 10", " 11 12", " 13", "rest"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {"rest"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.messages[0]);
+        const Mailslot mailslot{row.messages};
+        Reads ours;
+        {
+            TestHandleInput input{mailslot.read_end(),
+                                  console::placement_of(mailslot.read_end(), real_calls())};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, row.values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(mailslot.messages_left(), row.left);
     }
+}
+
+// A message larger than a window is left whole, and told. Wine's own
+// mailslots cut such a message, and say so of none, so its size here is
+// the calls': GetMailslotInfo says that the next message is that large.
+[[nodiscard]] const console::WindowsCalls& calls_of_a_large_message() noexcept {
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.mailslot_info = [](console::Handle /*handle*/, unsigned long* next_size) {
+            *next_size = console::Input::window_size + 1;
+            return 0;
+        };
+        return changed;
+    }();
+    return calls;
+}
+
+TEST(HandleInput, MailslotMessageTooLargeToReadWholeIsLeftAndTold) {
+    const Mailslot mailslot{{"1 2 ", "3 4"}};
+    Reads ours;
+    {
+        TestHandleInput input{mailslot.read_end(), HandleKind::mailslot,
+                              calls_of_a_large_message()};
+        ours = read_with(input, true);
+    }
+    EXPECT_EQ(ours.results, model_reads("").results);
+    EXPECT_EQ(ours.error_number, EMSGSIZE);
+    EXPECT_EQ(mailslot.messages_left(), (std::vector<std::string>{"1 2 ", "3 4"}));
 }
 
 // Each Windows error that means the same whichever call returns it, as a

@@ -241,4 +241,15 @@ TEST_P(WindowsNextReader, NoStandardInputIsTold) {
     EXPECT_EQ(run.error, error_line(program(), console::FailedStream::input, EBADF));
 }
 
+// Programs in turn on a mailslot each read whole messages: the message that
+// holds the tenth number is the program's, and the next one too where the
+// tenth number ends its message; the next program reads on from there.
+TEST_P(WindowsNextReader, ProgramsInTurnReadAMailslotAMessageAtATime) {
+    const Mailslot mailslot{
+        {"1 2 3 4 5 ", "6 7 8 9 10 11 12 ", "13 14 15 16 17 18 19 20 21 22 ", "rest"}};
+    EXPECT_EQ(run_on(mailslot.read_end()), "10\r\n9\r\n8\r\n");
+    EXPECT_EQ(run_on(mailslot.read_end()), "22\r\n21\r\n20\r\n");
+    EXPECT_EQ(mailslot.messages_left(), (std::vector<std::string>{"rest"}));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace {
@@ -79,10 +80,19 @@ std::string read_to_end(HANDLE handle) {
     return text;
 }
 
+const char* name_of(const console::HandlePlacement& placement) noexcept {
+    const auto* const row = std::find_if(
+        tested_handle_kinds.begin(), tested_handle_kinds.end(), [&](const TestedHandleKind& each) {
+            return each.placement.kind == placement.kind &&
+                   each.placement.unknown_because == placement.unknown_because;
+        });
+    return row != tested_handle_kinds.end() ? row->name : "a placement that no row lists";
+}
+
 const TestedHandleKind& tested(console::HandleKind kind) noexcept {
     const auto* const row =
         std::find_if(tested_handle_kinds.begin(), tested_handle_kinds.end(),
-                     [kind](const TestedHandleKind& each) { return each.kind == kind; });
+                     [kind](const TestedHandleKind& each) { return each.placement.kind == kind; });
     if (row == tested_handle_kinds.end()) {
         static_cast<void>(
             std::fputs("a kind of handle input that no test reads through\n", stderr));
@@ -258,4 +268,38 @@ OwnedHandle opened_for_writing(const std::string& path) {
                                  &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     require(file.get() != INVALID_HANDLE_VALUE, "CreateFile for writing");
     return file;
+}
+
+Mailslot::Mailslot(const std::vector<std::string>& messages) {
+    static int made = 0;
+    const std::string name = "\\\\.\\mailslot\\ranks-" + std::to_string(GetCurrentProcessId()) +
+                             "-" + std::to_string(++made);
+    read_end_ = OwnedHandle{CreateMailslotA(name.c_str(), 0, 0, nullptr)};
+    require(read_end_.get() != INVALID_HANDLE_VALUE, "cannot make a mailslot");
+    const OwnedHandle write_end{CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    require(write_end.get() != INVALID_HANDLE_VALUE, "cannot open a mailslot to write");
+    for (const std::string& message : messages) {
+        DWORD written = 0;
+        require(WriteFile(write_end.get(), message.data(), static_cast<DWORD>(message.size()),
+                          &written, nullptr) != FALSE &&
+                    written == message.size(),
+                "cannot write to a mailslot");
+    }
+    make_inheritable(read_end_.get());
+}
+
+std::vector<std::string> Mailslot::messages_left() const {
+    std::vector<std::string> left;
+    DWORD next = 0;
+    while (GetMailslotInfo(read_end_.get(), nullptr, &next, nullptr, nullptr) != FALSE &&
+           next != MAILSLOT_NO_MESSAGE) {
+        std::string message(next, '\0');
+        DWORD count = 0;
+        require(ReadFile(read_end_.get(), message.data(), next, &count, nullptr) != FALSE,
+                "cannot read a mailslot");
+        message.resize(count);
+        left.push_back(message);
+    }
+    return left;
 }

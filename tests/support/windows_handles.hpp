@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "windows/handle_input.hpp"
 
@@ -60,20 +62,26 @@ enum class WindowsHolder {
 [[nodiscard]] const char* name_of(WindowsHolder holder) noexcept;
 
 // Each kind of handle input that the tests read through, listed once, with
-// what holds its bytes: a file for a file and for a device, whose input is
-// read as it comes; a pipe for the others.
+// what holds its bytes: a file for a file, and for a console's lines or a
+// mailslot's messages, each read whole as it comes; a pipe for the others.
+// A pipe that cannot be looked at is read a byte at a time, and tells the
+// byte that it lost; a console out of line mode gives its keys, which are
+// the reader's.
 struct TestedHandleKind {
-    console::HandleKind kind;
+    console::HandlePlacement placement;
     const char* name;
     WindowsHolder holder;
 };
 
 inline constexpr std::array tested_handle_kinds{
-    TestedHandleKind{console::HandleKind::file, "file", WindowsHolder::file},
-    TestedHandleKind{console::HandleKind::pipe, "pipe", WindowsHolder::anonymous_pipe},
-    TestedHandleKind{console::HandleKind::byte_by_byte, "pipe, byte by byte",
+    TestedHandleKind{{console::HandleKind::file}, "file", WindowsHolder::file},
+    TestedHandleKind{{console::HandleKind::pipe}, "pipe", WindowsHolder::anonymous_pipe},
+    TestedHandleKind{{console::HandleKind::byte_by_byte, ENOSYS},
+                     "pipe, byte by byte",
                      WindowsHolder::anonymous_pipe},
-    TestedHandleKind{console::HandleKind::other, "other", WindowsHolder::file},
+    TestedHandleKind{
+        {console::HandleKind::byte_by_byte}, "keys, byte by byte", WindowsHolder::anonymous_pipe},
+    TestedHandleKind{{console::HandleKind::line_console}, "read whole", WindowsHolder::file},
 };
 
 // The row of a kind that the table lists; any other ends the test program.
@@ -82,6 +90,9 @@ inline constexpr std::array tested_handle_kinds{
 [[nodiscard]] inline const char* name_of(console::HandleKind kind) noexcept {
     return tested(kind).name;
 }
+
+// The name of a placement's row.
+[[nodiscard]] const char* name_of(const console::HandlePlacement& placement) noexcept;
 
 // The bytes behind one inheritable handle that the programs read in turn. A
 // pipe is written by a thread of this process, which closes its end after
@@ -110,6 +121,22 @@ class WindowsSource {
     OwnedHandle read_end_;
     OwnedHandle write_end_;
     OwnedHandle writer_;
+};
+
+// A mailslot of its own that holds these messages, its read end
+// inheritable. A read of it that finds no message fails at once, where it
+// would wait for ever.
+class Mailslot {
+  public:
+    explicit Mailslot(const std::vector<std::string>& messages);
+
+    [[nodiscard]] HANDLE read_end() const noexcept { return read_end_.get(); }
+
+    // Takes every message that it holds, in turn.
+    [[nodiscard]] std::vector<std::string> messages_left() const;
+
+  private:
+    OwnedHandle read_end_;
 };
 
 // Reads until the end, as the next reader would.

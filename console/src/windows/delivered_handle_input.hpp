@@ -1,7 +1,7 @@
 #pragma once
 
-// Handles read as they deliver: a console, a device, a pipe that cannot be
-// looked at.
+// Handles read as they deliver: a console, a pipe that cannot be looked at,
+// another device or an unknown handle.
 
 #include <cstddef>
 #include <span>
@@ -10,14 +10,17 @@
 
 namespace console {
 
-// What was read is gone from the stream: a console's line is the reader's
-// whole, but a pipe's bytes are not. Past a Ctrl-Z the input has ended.
+// Each read gives what the handle delivers, up to read_size bytes, and what
+// the reader does not use of it is gone. That is the reader's whole where
+// the handle delivers a console's line or key; of any other handle,
+// cannot_leave_because, the errno of why it could not be looked at, tells
+// the loss, a Ctrl-Z read included. Past a Ctrl-Z the input has ended.
 template <std::size_t read_size>
 class DeliveredHandleInput final : public HandleStream {
   public:
-    DeliveredHandleInput(Handle handle, std::span<unsigned char> storage,
-                         const WindowsCalls& calls) noexcept
-        : HandleStream{handle, storage, calls} {}
+    DeliveredHandleInput(Handle handle, std::span<unsigned char> storage, const WindowsCalls& calls,
+                         int cannot_leave_because = 0) noexcept
+        : HandleStream{handle, storage, calls}, cannot_leave_because_{cannot_leave_because} {}
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override {
@@ -25,16 +28,29 @@ class DeliveredHandleInput final : public HandleStream {
             forget_looks();
             return {};
         }
-        return read_up_to_ctrl_z(read_size);
+        const std::span<const unsigned char> bytes = read_up_to_ctrl_z(read_size);
+        if (at_ctrl_z() && looked_count() > shown_count() && cannot_leave_because_ != 0) {
+            note_failure(cannot_leave_because_);  // the Ctrl-Z read, and gone
+        }
+        return bytes;
     }
-    void leave(std::size_t /*used*/, std::size_t /*unused*/) noexcept override { forget_looks(); }
+
+    void leave(std::size_t /*used*/, std::size_t unused) noexcept override {
+        if (unused != 0 && cannot_leave_because_ != 0) {
+            note_failure(cannot_leave_because_);
+        }
+        forget_looks();
+    }
+
+    int cannot_leave_because_;
 };
 
-// A console or a device: a window per read, as it delivers.
-using DeviceHandleInput = DeliveredHandleInput<Input::window_size>;
+// A console in line mode: a line per read.
+using LineConsoleInput = DeliveredHandleInput<Input::window_size>;
 
-// A pipe that cannot be looked at: a byte per read, so that the reads take
-// no more than the byte that ended the last number.
+// A console out of line mode, a pipe that cannot be looked at, another
+// device or an unknown handle: a byte per read, so that the reads take no
+// more than the byte that ended the last number.
 using ByteHandleInput = DeliveredHandleInput<1>;
 
 }  // namespace console

@@ -2,22 +2,25 @@
 
 namespace console {
 
-HandleInput::HandleInput(Handle handle, HandleKind kind, std::span<unsigned char> storage,
+HandleInput::HandleInput(Handle handle, HandlePlacement placement, std::span<unsigned char> storage,
                          const WindowsCalls& calls) noexcept {
-    switch (kind) {
+    switch (placement.kind) {
         case HandleKind::file:
             input_.make<FileHandleInput>(handle, storage, calls);
             return;
         case HandleKind::pipe:
             input_.make<PipeHandleInput>(handle, storage, calls);
             return;
-        case HandleKind::byte_by_byte:
-            input_.make<ByteHandleInput>(handle, storage, calls);
+        case HandleKind::line_console:
+            input_.make<LineConsoleInput>(handle, storage, calls);
             return;
-        case HandleKind::other:
+        case HandleKind::mailslot:
+            input_.make<MailslotInput>(handle, storage, calls);
+            return;
+        case HandleKind::byte_by_byte:
             break;
     }
-    input_.make<DeviceHandleInput>(handle, storage, calls);
+    input_.make<ByteHandleInput>(handle, storage, calls, placement.unknown_because);
 }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include "console/one_input_of.hpp"
 #include "windows/delivered_handle_input.hpp"
 #include "windows/file_handle_input.hpp"
+#include "windows/mailslot_input.hpp"
 #include "windows/pipe_handle_input.hpp"
 #include "windows/placement.hpp"
 #include "windows/windows_calls.hpp"
@@ -21,7 +22,7 @@ namespace console {
 // the Input it holds.
 class HandleInput {
   public:
-    HandleInput(Handle handle, HandleKind kind, std::span<unsigned char> storage,
+    HandleInput(Handle handle, HandlePlacement placement, std::span<unsigned char> storage,
                 const WindowsCalls& calls = windows_calls()) noexcept;
     HandleInput(const HandleInput&) = delete;
     HandleInput& operator=(const HandleInput&) = delete;
@@ -33,7 +34,8 @@ class HandleInput {
     operator Input&() noexcept { return input_.input(); }
 
   private:
-    OneInputOf<FileHandleInput, PipeHandleInput, ByteHandleInput, DeviceHandleInput> input_;
+    OneInputOf<FileHandleInput, PipeHandleInput, LineConsoleInput, MailslotInput, ByteHandleInput>
+        input_;
 };
 
 }  // namespace console

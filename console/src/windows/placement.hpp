@@ -12,14 +12,23 @@ namespace console {
 enum class HandleKind : unsigned char {
     file,          // read ahead; the file pointer is set back over what was not used
     pipe,          // looked at without taking; only what the reads used is taken
-    byte_by_byte,  // a pipe that cannot be looked at: read a byte at a time
-    other,         // a console or a device: read as it delivers
+    line_console,  // a console in line mode: a line per read, the reader's whole
+    mailslot,      // a message per read, each the reader's whole
+    byte_by_byte,  // a console out of line mode, a pipe that cannot be looked at, another
+                   // device or an unknown handle: a byte per read
 };
 
-// What a handle is, by what GetFileType says, and by whether a disk handle
-// seeks and a pipe can be looked at; any other is read as it delivers, and
-// its first read tells why, if it fails.
-[[nodiscard]] HandleKind placement_of(Handle handle,
-                                      const WindowsCalls& calls = windows_calls()) noexcept;
+// What a handle is, by what GetFileType, GetNamedPipeInfo, GetMailslotInfo
+// and GetConsoleMode say, and by whether a disk handle seeks and a pipe can
+// be looked at; never by which read fails. Where the handle is none of
+// those, or cannot be looked at, unknown_because holds the errno of why,
+// which tells any loss.
+struct HandlePlacement {
+    HandleKind kind = HandleKind::byte_by_byte;
+    int unknown_because = 0;
+};
+
+[[nodiscard]] HandlePlacement placement_of(Handle handle,
+                                           const WindowsCalls& calls = windows_calls()) noexcept;
 
 }  // namespace console

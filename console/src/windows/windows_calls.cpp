@@ -33,6 +33,9 @@ long read_file(Handle handle, void* buffer, std::size_t size) {
         case ERROR_NO_DATA:
             errno = EAGAIN;
             return -1;
+        case ERROR_INSUFFICIENT_BUFFER:
+            errno = EMSGSIZE;
+            return -1;
         default:
             return failed();
     }
@@ -84,6 +87,30 @@ HandleType type_of(Handle handle) {
     }
 }
 
+int console_mode(Handle handle, unsigned long* mode) {
+    DWORD found = 0;
+    if (GetConsoleMode(handle, &found) == FALSE) {
+        return static_cast<int>(failed());
+    }
+    *mode = found;
+    return 0;
+}
+
+int pipe_info(Handle handle) {
+    return GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr) == FALSE
+               ? static_cast<int>(failed())
+               : 0;
+}
+
+int mailslot_info(Handle handle, unsigned long* next_size) {
+    DWORD next = 0;
+    if (GetMailslotInfo(handle, nullptr, &next, nullptr, nullptr) == FALSE) {
+        return static_cast<int>(failed());
+    }
+    *next_size = next == MAILSLOT_NO_MESSAGE ? 0 : next;
+    return 0;
+}
+
 int close_handle(Handle handle) {
     return CloseHandle(handle) == FALSE ? static_cast<int>(failed()) : 0;
 }
@@ -103,6 +130,9 @@ const WindowsCalls& windows_calls() noexcept {
         .peek = peek_pipe,
         .seek = seek_file,
         .type = type_of,
+        .console_mode = console_mode,
+        .pipe_info = pipe_info,
+        .mailslot_info = mailslot_info,
         .close = close_handle,
         .pause = pause_a_moment,
     };

@@ -20,7 +20,8 @@ struct WindowsCalls {
     // ReadFile: the bytes read, 0 at the end of a file. A pipe whose writer
     // has gone fails with EPIPE; a non-blocking (PIPE_NOWAIT) pipe that
     // holds nothing yet fails with EAGAIN. The part of a message that fits
-    // the read is data, the rest of the message staying in the pipe. A
+    // the read is data, the rest of the message staying in the pipe; a
+    // mailslot's message larger than the read fails with EMSGSIZE, and stays. A
     // read of 0 bytes from a blocking pipe waits until it holds some, or its
     // writer has gone, and takes none.
     long (*read)(Handle handle, void* buffer, std::size_t size);
@@ -33,6 +34,15 @@ struct WindowsCalls {
     // SetFilePointerEx from the current position: the new position.
     std::int64_t (*seek)(Handle handle, std::int64_t distance);
     HandleType (*type)(Handle handle);
+    // GetConsoleMode: 0 with the console's input mode, -1 for a handle that
+    // is no console.
+    int (*console_mode)(Handle handle, unsigned long* mode);
+    // GetNamedPipeInfo: 0 for a handle that is an end of a pipe, -1 for any
+    // other.
+    int (*pipe_info)(Handle handle);
+    // GetMailslotInfo: 0 for the reading end of a mailslot, with the size of
+    // its next message, 0 where it holds none; -1 for any other handle.
+    int (*mailslot_info)(Handle handle, unsigned long* next_size);
     int (*close)(Handle handle);
     // Sleeps a moment: a non-blocking pipe has no wait of its own, and is
     // looked at again after each pause, never spun on.

@@ -1,0 +1,20 @@
+#include "windows/mailslot_input.hpp"
+
+#include <cerrno>
+
+namespace console {
+
+std::span<const unsigned char> MailslotInput::look() noexcept {
+    if (at_ctrl_z()) {
+        forget_looks();
+        return {};
+    }
+    unsigned long next_size = 0;
+    if (calls().mailslot_info(handle(), &next_size) == 0 && next_size > window_size) {
+        note_failure(EMSGSIZE);
+        return {};
+    }
+    return read_up_to_ctrl_z(window_size);
+}
+
+}  // namespace console
