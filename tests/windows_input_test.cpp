@@ -546,6 +546,48 @@ TEST(HandleInput, MailslotMessageTooLargeToReadWholeIsLeftAndTold) {
     EXPECT_EQ(mailslot.messages_left(), (std::vector<std::string>{"1 2 ", "3 4"}));
 }
 
+// A stream socket is looked at without taking, and only what the reads use
+// is taken; a datagram socket's datagrams are each read whole, and those
+// after the last one used stay whole.
+TEST(HandleInput, SocketsAreReadAsTheirTypeAllows) {
+    struct Row {
+        int type;
+        std::vector<std::string> sent;
+        std::vector<Value> values;
+        std::vector<std::string> left;
+    };
+    const Row rows[] = {
+        {SOCK_STREAM,
+         {"1 2 3 4 5 6 7 8 9 10-50 -60 ", "11 12 rest"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -50, -60},
+         {" 11 12 rest"}},
+        {SOCK_DGRAM,
+         {"1 2 3 4 5 ", "6 7 8 9 10 11 12 ", "13 14 ", "rest"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {"13 14 ", "rest"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type == SOCK_STREAM ? "a stream socket" : "a datagram socket");
+        LoopbackSockets sockets{row.type};
+        for (const std::string& bytes : row.sent) {
+            sockets.send(bytes);
+        }
+        const console::HandlePlacement placement =
+            console::placement_of(sockets.read_end(), real_calls());
+        EXPECT_EQ(placement.kind, row.type == SOCK_STREAM ? HandleKind::stream_socket
+                                                          : HandleKind::datagram_socket);
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(), placement};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, row.values);
+        EXPECT_EQ(ours.error_number, 0);
+        sockets.close_write_end();
+        EXPECT_EQ(sockets.left(), row.left);
+    }
+}
+
 // Each Windows error that means the same whichever call returns it, as a
 // failed read returns it: the input tells the C library's errno for it.
 unsigned long read_fails_with = 0;

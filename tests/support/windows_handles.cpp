@@ -303,3 +303,104 @@ std::vector<std::string> Mailslot::messages_left() const {
     }
     return left;
 }
+
+namespace {
+
+void close_socket(SOCKET& socket) noexcept {
+    if (socket != INVALID_SOCKET) {
+        static_cast<void>(closesocket(socket));
+        socket = INVALID_SOCKET;
+    }
+}
+
+[[nodiscard]] sockaddr_in loopback() noexcept {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+}  // namespace
+
+LoopbackSockets::LoopbackSockets(int type) : type_{type} {
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    require(started, "WSAStartup");
+    sockaddr_in address = loopback();
+    int size = sizeof address;
+    auto* const generic = reinterpret_cast<sockaddr*>(&address);  // NOLINT(*-reinterpret-cast)
+    // Sockets made without overlapped input, as a shell's redirection would
+    // hand one over, so that ReadFile and recv both work on them.
+    const auto plain_socket = [type] { return WSASocketA(AF_INET, type, 0, nullptr, 0, 0); };
+    if (type == SOCK_STREAM) {
+        SOCKET listening = plain_socket();
+        require(listening != INVALID_SOCKET && bind(listening, generic, size) == 0 &&
+                    listen(listening, 1) == 0 && getsockname(listening, generic, &size) == 0,
+                "cannot listen on the loopback");
+        write_end_ = plain_socket();
+        require(write_end_ != INVALID_SOCKET && connect(write_end_, generic, size) == 0,
+                "cannot connect over the loopback");
+        read_end_ = accept(listening, nullptr, nullptr);
+        close_socket(listening);
+    } else {
+        read_end_ = plain_socket();
+        require(read_end_ != INVALID_SOCKET && bind(read_end_, generic, size) == 0 &&
+                    getsockname(read_end_, generic, &size) == 0,
+                "cannot bind on the loopback");
+        write_end_ = plain_socket();
+        require(write_end_ != INVALID_SOCKET && connect(write_end_, generic, size) == 0,
+                "cannot aim a datagram socket");
+    }
+    require(read_end_ != INVALID_SOCKET, "cannot accept a connection");
+    make_inheritable(read_end());
+}
+
+LoopbackSockets::~LoopbackSockets() {
+    close_socket(read_end_);
+    close_socket(write_end_);
+}
+
+void LoopbackSockets::send(std::string_view bytes) const {
+    require(::send(write_end_, bytes.data(), static_cast<int>(bytes.size()), 0) ==
+                static_cast<int>(bytes.size()),
+            "cannot send");
+    if (type_ == SOCK_DGRAM) {
+        Sleep(1);  // on its way before the next
+    }
+}
+
+void LoopbackSockets::close_write_end() noexcept {
+    if (type_ == SOCK_STREAM) {
+        static_cast<void>(shutdown(write_end_, SD_SEND));
+    }
+}
+
+std::vector<std::string> LoopbackSockets::left() const {
+    std::vector<std::string> found;
+    std::string stream;
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(read_end_, &readable);
+        timeval none{0, 100000};
+        if (select(0, &readable, nullptr, nullptr, &none) != 1) {
+            break;
+        }
+        std::array<char, 4096> bytes{};
+        const int count = recv(read_end_, bytes.data(), static_cast<int>(bytes.size()), 0);
+        if (count <= 0 && type_ == SOCK_STREAM) {
+            break;
+        }
+        if (type_ == SOCK_STREAM) {
+            stream.append(bytes.data(), static_cast<std::size_t>(count));
+        } else {
+            found.emplace_back(bytes.data(), static_cast<std::size_t>(std::max(count, 0)));
+        }
+    }
+    if (type_ == SOCK_STREAM) {
+        found.push_back(stream);
+    }
+    return found;
+}

@@ -4,6 +4,7 @@
 // programs, and the programs started on them.
 
 #include <windows.h>
+#include <winsock2.h>
 
 #include <array>
 #include <cerrno>
@@ -137,6 +138,36 @@ class Mailslot {
 
   private:
     OwnedHandle read_end_;
+};
+
+// Both ends of a loopback connection of this type, SOCK_STREAM (TCP) or
+// SOCK_DGRAM (UDP), closed with it; the reading end inheritable.
+class LoopbackSockets {
+  public:
+    explicit LoopbackSockets(int type);
+    LoopbackSockets(const LoopbackSockets&) = delete;
+    LoopbackSockets& operator=(const LoopbackSockets&) = delete;
+    LoopbackSockets(LoopbackSockets&&) = delete;
+    LoopbackSockets& operator=(LoopbackSockets&&) = delete;
+    ~LoopbackSockets();
+
+    [[nodiscard]] HANDLE read_end() const noexcept {
+        return reinterpret_cast<HANDLE>(read_end_);  // NOLINT(*-reinterpret-cast)
+    }
+
+    // Sends the bytes, as one datagram of a datagram socket.
+    void send(std::string_view bytes) const;
+
+    // Ends the stream, as its writer's close does.
+    void close_write_end() noexcept;
+
+    // What is left: a stream's bytes to its end, or each datagram held.
+    [[nodiscard]] std::vector<std::string> left() const;
+
+  private:
+    int type_;
+    SOCKET read_end_ = INVALID_SOCKET;
+    SOCKET write_end_ = INVALID_SOCKET;
 };
 
 // Reads until the end, as the next reader would.

@@ -17,6 +17,12 @@ HandleInput::HandleInput(Handle handle, HandlePlacement placement, std::span<uns
         case HandleKind::mailslot:
             input_.make<MailslotInput>(handle, storage, calls);
             return;
+        case HandleKind::stream_socket:
+            input_.make<StreamSocketHandleInput>(handle, storage, calls);
+            return;
+        case HandleKind::datagram_socket:
+            input_.make<DatagramSocketHandleInput>(handle, storage, calls);
+            return;
         case HandleKind::byte_by_byte:
             break;
     }

@@ -12,6 +12,7 @@
 #include "windows/mailslot_input.hpp"
 #include "windows/pipe_handle_input.hpp"
 #include "windows/placement.hpp"
+#include "windows/socket_handle_input.hpp"
 #include "windows/windows_calls.hpp"
 
 namespace console {
@@ -34,7 +35,8 @@ class HandleInput {
     operator Input&() noexcept { return input_.input(); }
 
   private:
-    OneInputOf<FileHandleInput, PipeHandleInput, LineConsoleInput, MailslotInput, ByteHandleInput>
+    OneInputOf<FileHandleInput, PipeHandleInput, StreamSocketHandleInput, DatagramSocketHandleInput,
+               LineConsoleInput, MailslotInput, ByteHandleInput>
         input_;
 };
 

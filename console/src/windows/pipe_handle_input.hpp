@@ -5,29 +5,28 @@
 #include <cstddef>
 #include <span>
 
-#include "windows/handle_stream.hpp"
+#include "windows/compared_before_taken.hpp"
 
 namespace console {
 
 // Looked at without taking; only what the reads used is taken, once the
 // pipe is seen to hold it still.
-class PipeHandleInput final : public HandleStream {
+class PipeHandleInput final : public ComparedBeforeTaken<PipeHandleInput> {
   public:
-    // The storage holds a window for the looks, then one for what the pipe
-    // holds before a take.
     PipeHandleInput(Handle handle, std::span<unsigned char> storage,
                     const WindowsCalls& calls) noexcept
-        : HandleStream{handle, storage, calls},
-          peeked_{storage.subspan(window_size, window_size)} {}
+        : ComparedBeforeTaken{handle, storage, calls} {}
 
   private:
-    [[nodiscard]] std::span<const unsigned char> look() noexcept override;
-    void leave(std::size_t used, std::size_t unused) noexcept override;
+    friend class ComparedBeforeTaken<PipeHandleInput>;
 
-    [[nodiscard]] std::span<const unsigned char> look_in_pipe() noexcept;
-    [[nodiscard]] bool take_from_pipe(std::size_t count) noexcept;
-
-    std::span<unsigned char> peeked_;  // what the pipe holds before a take, against what was shown
+    [[nodiscard]] std::span<const unsigned char> look_ahead() noexcept;
+    [[nodiscard]] long peek_at(unsigned char* into, std::size_t size) noexcept {
+        return calls().peek(handle(), into, size);
+    }
+    [[nodiscard]] long take(unsigned char* into, std::size_t size) noexcept {
+        return calls().read(handle(), into, size);
+    }
 };
 
 }  // namespace console

@@ -1,5 +1,7 @@
 #include "windows/placement.hpp"
 
+#include <winsock2.h>
+// After Winsock's own header, which must come first.
 #include <windows.h>
 
 #include <cerrno>
@@ -11,6 +13,20 @@ namespace {
     return {HandleKind::byte_by_byte, error_number != 0 ? error_number : EIO};
 }
 
+// A handle that GetFileType calls a pipe's, and that is no pipe, may be a
+// socket; if not, it is of unknown kind, for the reason that no pipe gave.
+[[nodiscard]] HandlePlacement socket_placement(Handle handle, const WindowsCalls& calls,
+                                               int why_no_pipe) noexcept {
+    int type = 0;
+    if (calls.socket_type(handle, &type) != 0) {
+        return unknown(why_no_pipe);
+    }
+    if (type == SOCK_STREAM) {
+        return {HandleKind::stream_socket};
+    }
+    return type == SOCK_DGRAM ? HandlePlacement{HandleKind::datagram_socket} : unknown(EPROTOTYPE);
+}
+
 // GetFileType says "pipe" of a pipe, a mailslot and a socket alike. A look
 // at none of what a pipe holds takes nothing and never waits: it fails
 // where the pipe cannot be looked at, as a pipe from outside Wine.
@@ -20,7 +36,7 @@ namespace {
         return {HandleKind::mailslot};
     }
     if (calls.pipe_info(handle) != 0) {
-        return unknown(errno);
+        return socket_placement(handle, calls, errno);
     }
     if (calls.peek(handle, nullptr, 0) < 0 && (errno == ENOSYS || errno == EINVAL)) {
         return unknown(errno);

@@ -10,16 +10,18 @@ namespace console {
 // next reader, as far as the handle allows. Each kind is one class of
 // input, which HandleInput chooses from it.
 enum class HandleKind : unsigned char {
-    file,          // read ahead; the file pointer is set back over what was not used
-    pipe,          // looked at without taking; only what the reads used is taken
-    line_console,  // a console in line mode: a line per read, the reader's whole
-    mailslot,      // a message per read, each the reader's whole
-    byte_by_byte,  // a console out of line mode, a pipe that cannot be looked at, another
-                   // device or an unknown handle: a byte per read
+    file,             // read ahead; the file pointer is set back over what was not used
+    pipe,             // looked at without taking; only what the reads used is taken
+    line_console,     // a console in line mode: a line per read, the reader's whole
+    mailslot,         // a message per read, each the reader's whole
+    stream_socket,    // looked at with recv(MSG_PEEK); only what the reads used is taken
+    datagram_socket,  // a datagram per read, each the reader's whole
+    byte_by_byte,     // a console out of line mode, a pipe that cannot be looked at, another
+                      // device or an unknown handle: a byte per read
 };
 
-// What a handle is, by what GetFileType, GetNamedPipeInfo, GetMailslotInfo
-// and GetConsoleMode say, and by whether a disk handle seeks and a pipe can
+// What a handle is, by what GetFileType, GetNamedPipeInfo, GetMailslotInfo,
+// Winsock's SO_TYPE and GetConsoleMode say, and by whether a disk handle seeks and a pipe can
 // be looked at; never by which read fails. Where the handle is none of
 // those, or cannot be looked at, unknown_because holds the errno of why,
 // which tells any loss.

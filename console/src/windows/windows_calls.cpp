@@ -1,5 +1,7 @@
 #include "windows/windows_calls.hpp"
 
+#include "windows/winsock_calls.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -133,6 +135,9 @@ const WindowsCalls& windows_calls() noexcept {
         .console_mode = console_mode,
         .pipe_info = pipe_info,
         .mailslot_info = mailslot_info,
+        .socket_type = winsock_socket_type,
+        .socket_peek = winsock_peek,
+        .socket_take = winsock_take,
         .close = close_handle,
         .pause = pause_a_moment,
     };

@@ -43,6 +43,15 @@ struct WindowsCalls {
     // GetMailslotInfo: 0 for the reading end of a mailslot, with the size of
     // its next message, 0 where it holds none; -1 for any other handle.
     int (*mailslot_info)(Handle handle, unsigned long* next_size);
+    // Winsock's getsockopt(SO_TYPE) and recv, Winsock loaded at the first
+    // call, so that a program whose input is no socket never loads it. The
+    // socket's type (SOCK_STREAM, SOCK_DGRAM) or -1, for a handle that is no
+    // socket or where Winsock cannot be loaded. socket_peek looks without
+    // taking, as MSG_PEEK does; a datagram larger than the receive fails
+    // with EMSGSIZE, and a peek leaves it whole.
+    int (*socket_type)(Handle handle, int* type);
+    long (*socket_peek)(Handle handle, void* buffer, std::size_t size);
+    long (*socket_take)(Handle handle, void* buffer, std::size_t size);
     int (*close)(Handle handle);
     // Sleeps a moment: a non-blocking pipe has no wait of its own, and is
     // looked at again after each pause, never spun on.

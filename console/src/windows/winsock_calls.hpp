@@ -1,0 +1,16 @@
+#pragma once
+
+// The calls of Winsock that the input makes, Winsock loaded at the first of
+// them: a program whose standard input is no socket never loads it.
+
+#include <cstddef>
+
+#include "windows/windows_calls.hpp"
+
+namespace console {
+
+[[nodiscard]] int winsock_socket_type(Handle handle, int* type) noexcept;
+[[nodiscard]] long winsock_peek(Handle handle, void* buffer, std::size_t size) noexcept;
+[[nodiscard]] long winsock_take(Handle handle, void* buffer, std::size_t size) noexcept;
+
+}  // namespace console
