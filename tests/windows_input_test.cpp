@@ -415,6 +415,8 @@ struct SaidToBe {
     int console_mode = -1;  // -1: no console
     bool pipe = false;
     bool mailslot = false;
+    bool socket = false;
+    int socket_type = -1;  // -1: a type that the system will not tell
 };
 SaidToBe said;
 
@@ -439,14 +441,23 @@ SaidToBe said;
             *next_size = 0;
             return said.mailslot ? 0 : -1;
         };
+        changed.socket_type = [](console::Handle /*handle*/, int* type) {
+            errno = ENOTSOCK;
+            *type = said.socket_type;
+            return said.socket && said.socket_type >= 0 ? 0 : -1;
+        };
+        changed.socket_name = [](console::Handle /*handle*/) {
+            errno = ENOTSOCK;
+            return said.socket ? 0 : -1;
+        };
         return changed;
     }();
     return calls;
 }
 
-// Each handle is placed by what it is: a console by its mode, a mailslot
-// and a pipe by their own calls, and any other pipe, character device or
-// unknown handle as of unknown kind, with why.
+// Each handle is placed by what it is: a console by its mode, a mailslot,
+// a pipe and a socket by their own calls, and any other pipe, character
+// device or unknown handle as of unknown kind, with why.
 TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
     using console::HandleType;
     struct Row {
@@ -461,7 +472,16 @@ TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
         {"another character device", {HandleType::character}, {HandleKind::byte_by_byte, EBADF}},
         {"a mailslot", {HandleType::pipe, -1, false, true}, {HandleKind::mailslot}},
         {"a pipe", {HandleType::pipe, -1, true}, {HandleKind::pipe}},
-        {"a pipe that is none, as a socket", {HandleType::pipe}, {HandleKind::byte_by_byte, EBADF}},
+        {"a stream socket",
+         {HandleType::pipe, -1, false, false, true, SOCK_STREAM},
+         {HandleKind::stream_socket}},
+        {"a datagram socket",
+         {HandleType::pipe, -1, false, false, true, SOCK_DGRAM},
+         {HandleKind::datagram_socket}},
+        {"a socket whose type is not told",
+         {HandleType::pipe, -1, false, false, true},
+         {HandleKind::socket_of_unknown_type, ENOTSOCK}},
+        {"a pipe's handle that is neither", {HandleType::pipe}, {HandleKind::byte_by_byte, EBADF}},
         {"an unknown handle", {HandleType::unknown}, {HandleKind::byte_by_byte, EIO}},
     };
     WindowsSource pipe{WindowsHolder::anonymous_pipe, "1 2 3"};
@@ -585,6 +605,42 @@ TEST(HandleInput, SocketsAreReadAsTheirTypeAllows) {
         EXPECT_EQ(ours.error_number, 0);
         sockets.close_write_end();
         EXPECT_EQ(sockets.left(), row.left);
+    }
+}
+
+// A socket whose type the system will not tell, as Wine's getsockopt will
+// not of a socket that the program inherited, is received from a byte at a
+// time: a stream's reads read as ever, and the byte after them is lost and
+// told; a datagram that one byte would cut is left whole, and told.
+TEST(HandleInput, SocketOfUnknownTypeCutsNoDatagram) {
+    constexpr int why = ENOTSOCK;
+    {
+        SCOPED_TRACE("a stream socket");
+        LoopbackSockets sockets{SOCK_STREAM};
+        sockets.send("1 2 3 4 5 6 7 8 9 10 11 12-13 rest");
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(), {HandleKind::socket_of_unknown_type, why}};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, model_reads("1 2 3 4 5 6 7 8 9 10 11 12").values);
+        EXPECT_EQ(ours.error_number, why);
+        sockets.close_write_end();
+        EXPECT_EQ(sockets.left(), (std::vector<std::string>{"13 rest"}));
+    }
+    {
+        SCOPED_TRACE("a datagram socket");
+        LoopbackSockets sockets{SOCK_DGRAM};
+        sockets.send("1");
+        sockets.send("2 3");
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(), {HandleKind::socket_of_unknown_type, why}};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, model_reads("1").values);
+        EXPECT_EQ(ours.error_number, why);
+        EXPECT_EQ(sockets.left(), (std::vector<std::string>{"2 3"}));
     }
 }
 

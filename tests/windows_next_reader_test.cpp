@@ -252,4 +252,51 @@ TEST_P(WindowsNextReader, ProgramsInTurnReadAMailslotAMessageAtATime) {
     EXPECT_EQ(mailslot.messages_left(), (std::vector<std::string>{"rest"}));
 }
 
+// Programs in turn on a stream socket, and on a datagram socket. On
+// Windows each is placed by its type: a stream leaves all after the tenth
+// number, a datagram socket the datagrams after the one that holds it.
+// Under Wine a program cannot ask the type of a socket that it inherited,
+// and reads it as a socket of unknown type, which tells its loss: the byte
+// after the tenth number, or a datagram that a byte's receive would cut,
+// which it leaves. Either way, no byte goes untold.
+TEST_P(WindowsNextReader, ProgramsInTurnOnSocketsLoseNothingUntold) {
+    const std::string told = error_line(program(), console::FailedStream::input, ENOTSOCK);
+    {
+        SCOPED_TRACE("a stream socket");
+        LoopbackSockets sockets{SOCK_STREAM};
+        sockets.send("1 2 3 4 5 6 7 8 9 10-50 -60 -70 -80 -90 -100 -110 -120 -130 -140 rest");
+        sockets.close_write_end();
+        const WindowsRun first = run_program(program().path, sockets.read_end());
+        EXPECT_EQ(first.output, "10\r\n9\r\n8\r\n");
+        const bool placed = first.status == 0U;
+        EXPECT_EQ(first.error, placed ? "" : told);
+        const WindowsRun second = run_program(program().path, sockets.read_end());
+        const bool sorts = program().report == &ReportCase::ranksort;
+        EXPECT_EQ(second.output, sorts ? (placed ? "-50\r\n-60\r\n-70\r\n" : "50\r\n-60\r\n-70\r\n")
+                                       : (placed ? "0\r\n0\r\n0\r\n" : "50\r\n0\r\n0\r\n"));
+        EXPECT_EQ(second.status, placed ? 0U : 1U);
+        EXPECT_EQ(sockets.left(), (std::vector<std::string>{placed ? " rest" : "rest"}));
+    }
+    {
+        SCOPED_TRACE("a datagram socket");
+        LoopbackSockets sockets{SOCK_DGRAM};
+        const std::vector<std::string> datagrams{"1 2 3 4 5 ", "6 7 8 9 10 11 12 ",
+                                                 "13 14 15 16 17 18 19 20 21 22 ", "rest"};
+        for (const std::string& datagram : datagrams) {
+            sockets.send(datagram);
+        }
+        const WindowsRun first = run_program(program().path, sockets.read_end());
+        if (first.status == 0U) {
+            EXPECT_EQ(first.output, "10\r\n9\r\n8\r\n");
+            EXPECT_EQ(run_on(sockets.read_end()), "22\r\n21\r\n20\r\n");
+            EXPECT_EQ(sockets.left(), (std::vector<std::string>{"rest"}));
+        } else {
+            EXPECT_EQ(first.output, with_crlf(program().report_of_nothing));
+            EXPECT_EQ(first.error, told);
+            EXPECT_EQ(first.status, 1U);
+            EXPECT_EQ(sockets.left(), datagrams);
+        }
+    }
+}
+
 }  // namespace

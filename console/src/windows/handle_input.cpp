@@ -23,6 +23,10 @@ HandleInput::HandleInput(Handle handle, HandlePlacement placement, std::span<uns
         case HandleKind::datagram_socket:
             input_.make<DatagramSocketHandleInput>(handle, storage, calls);
             return;
+        case HandleKind::socket_of_unknown_type:
+            input_.make<UnknownSocketHandleInput>(handle, storage, calls,
+                                                  placement.unknown_because);
+            return;
         case HandleKind::byte_by_byte:
             break;
     }

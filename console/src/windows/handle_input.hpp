@@ -36,7 +36,7 @@ class HandleInput {
 
   private:
     OneInputOf<FileHandleInput, PipeHandleInput, StreamSocketHandleInput, DatagramSocketHandleInput,
-               LineConsoleInput, MailslotInput, ByteHandleInput>
+               UnknownSocketHandleInput, LineConsoleInput, MailslotInput, ByteHandleInput>
         input_;
 };
 

@@ -19,7 +19,10 @@ namespace {
                                                int why_no_pipe) noexcept {
     int type = 0;
     if (calls.socket_type(handle, &type) != 0) {
-        return unknown(why_no_pipe);
+        const int why_no_type = errno;
+        return calls.socket_name(handle) == 0
+                   ? HandlePlacement{HandleKind::socket_of_unknown_type, why_no_type}
+                   : unknown(why_no_pipe);
     }
     if (type == SOCK_STREAM) {
         return {HandleKind::stream_socket};

@@ -10,14 +10,15 @@ namespace console {
 // next reader, as far as the handle allows. Each kind is one class of
 // input, which HandleInput chooses from it.
 enum class HandleKind : unsigned char {
-    file,             // read ahead; the file pointer is set back over what was not used
-    pipe,             // looked at without taking; only what the reads used is taken
-    line_console,     // a console in line mode: a line per read, the reader's whole
-    mailslot,         // a message per read, each the reader's whole
-    stream_socket,    // looked at with recv(MSG_PEEK); only what the reads used is taken
-    datagram_socket,  // a datagram per read, each the reader's whole
-    byte_by_byte,     // a console out of line mode, a pipe that cannot be looked at, another
-                      // device or an unknown handle: a byte per read
+    file,                    // read ahead; the file pointer is set back over what was not used
+    pipe,                    // looked at without taking; only what the reads used is taken
+    line_console,            // a console in line mode: a line per read, the reader's whole
+    mailslot,                // a message per read, each the reader's whole
+    stream_socket,           // looked at with recv(MSG_PEEK); only what the reads used is taken
+    datagram_socket,         // a datagram per read, each the reader's whole
+    socket_of_unknown_type,  // a byte per receive, where no datagram is cut
+    byte_by_byte,            // a console out of line mode, a pipe that cannot be looked at, another
+                             // device or an unknown handle: a byte per read
 };
 
 // What a handle is, by what GetFileType, GetNamedPipeInfo, GetMailslotInfo,

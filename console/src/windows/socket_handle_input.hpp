@@ -43,4 +43,22 @@ class DatagramSocketHandleInput final : public HandleStream {
     void leave(std::size_t /*used*/, std::size_t /*unused*/) noexcept override { forget_looks(); }
 };
 
+// A socket whose type the system will not tell: received a byte at a time,
+// each looked at first, so that a datagram that a receive of one byte
+// would cut is left whole, and told; the byte that ended the last number
+// is lost, and told, with cannot_leave_because, the errno of why the type
+// could not be learned.
+class UnknownSocketHandleInput final : public HandleStream {
+  public:
+    UnknownSocketHandleInput(Handle handle, std::span<unsigned char> storage,
+                             const WindowsCalls& calls, int cannot_leave_because) noexcept
+        : HandleStream{handle, storage, calls}, cannot_leave_because_{cannot_leave_because} {}
+
+  private:
+    [[nodiscard]] std::span<const unsigned char> look() noexcept override;
+    void leave(std::size_t used, std::size_t unused) noexcept override;
+
+    int cannot_leave_because_;
+};
+
 }  // namespace console

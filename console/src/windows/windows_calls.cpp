@@ -136,6 +136,7 @@ const WindowsCalls& windows_calls() noexcept {
         .pipe_info = pipe_info,
         .mailslot_info = mailslot_info,
         .socket_type = winsock_socket_type,
+        .socket_name = winsock_socket_name,
         .socket_peek = winsock_peek,
         .socket_take = winsock_take,
         .close = close_handle,

@@ -50,6 +50,10 @@ struct WindowsCalls {
     // taking, as MSG_PEEK does; a datagram larger than the receive fails
     // with EMSGSIZE, and a peek leaves it whole.
     int (*socket_type)(Handle handle, int* type);
+    // Winsock's getsockname: 0 for a socket, even one whose type the system
+    // will not tell (Wine's getsockopt fails on a socket that the program
+    // inherited), -1 for any other handle.
+    int (*socket_name)(Handle handle);
     long (*socket_peek)(Handle handle, void* buffer, std::size_t size);
     long (*socket_take)(Handle handle, void* buffer, std::size_t size);
     int (*close)(Handle handle);

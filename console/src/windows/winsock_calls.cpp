@@ -14,6 +14,7 @@ namespace {
 struct Winsock {
     decltype(&::getsockopt) getsockopt = nullptr;
     decltype(&::recv) recv = nullptr;
+    decltype(&::getsockname) getsockname = nullptr;
     decltype(&::WSAGetLastError) last_error = nullptr;
 };
 
@@ -39,10 +40,12 @@ template <typename Procedure>
         if (startup != nullptr && startup(MAKEWORD(2, 2), &data) == 0) {
             loaded.getsockopt = procedure<decltype(&::getsockopt)>(library, "getsockopt");
             loaded.recv = procedure<decltype(&::recv)>(library, "recv");
+            loaded.getsockname = procedure<decltype(&::getsockname)>(library, "getsockname");
             loaded.last_error = procedure<decltype(&::WSAGetLastError)>(library, "WSAGetLastError");
         }
     }
-    return loaded.getsockopt != nullptr && loaded.recv != nullptr && loaded.last_error != nullptr
+    return loaded.getsockopt != nullptr && loaded.recv != nullptr &&
+                   loaded.getsockname != nullptr && loaded.last_error != nullptr
                ? &loaded
                : nullptr;
 }
@@ -102,6 +105,22 @@ int winsock_socket_type(Handle handle, int* type) noexcept {
         return -1;
     }
     *type = found;
+    return 0;
+}
+
+int winsock_socket_name(Handle handle) noexcept {
+    const Winsock* const calls = winsock();
+    if (calls == nullptr) {
+        errno = ENOTSOCK;
+        return -1;
+    }
+    sockaddr_storage name{};
+    int size = sizeof name;
+    if (calls->getsockname(reinterpret_cast<SOCKET>(handle),  // NOLINT(*-reinterpret-cast)
+                           reinterpret_cast<sockaddr*>(&name), &size) == SOCKET_ERROR) {  // NOLINT
+        errno = error_number_of_winsock(calls->last_error());
+        return -1;
+    }
     return 0;
 }
 

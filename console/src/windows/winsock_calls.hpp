@@ -10,6 +10,7 @@
 namespace console {
 
 [[nodiscard]] int winsock_socket_type(Handle handle, int* type) noexcept;
+[[nodiscard]] int winsock_socket_name(Handle handle) noexcept;
 [[nodiscard]] long winsock_peek(Handle handle, void* buffer, std::size_t size) noexcept;
 [[nodiscard]] long winsock_take(Handle handle, void* buffer, std::size_t size) noexcept;
 
