@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -279,15 +280,15 @@ enum class PacketPipe : bool { both_ends, writer_only };
 }
 
 // Writes each number of the text as a packet of its own, and closes.
-void write_a_packet_each(ConnectedEnds& ends, const std::vector<std::string_view>& packets) {
+void write_a_packet_each(ConnectedEnds& ends, std::span<const std::string_view> packets) {
     for (const std::string_view packet : packets) {
         write_all(ends.write_end(), packet);
     }
     ends.close_write_end();
 }
 
-const std::vector<std::string_view> packets_of_numbers{"1 ", "2 ", "3 ", "4 ",  "5 ",   "6 ",
-                                                       "7 ", "8 ", "9 ", "10 ", "11 12"};
+constexpr std::array<std::string_view, 11> packets_of_numbers{"1 ", "2 ", "3 ", "4 ",  "5 ",   "6 ",
+                                                              "7 ", "8 ", "9 ", "10 ", "11 12"};
 
 // A packet pipe that cannot be looked at, for want of a pipe of its own, is
 // read a byte at a time; the first read cuts its packet, which is told, and

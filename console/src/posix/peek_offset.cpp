@@ -46,14 +46,14 @@ int PeekOffset::wait_for_bytes() noexcept {
     return low_mark_above_one() ? wait_in_slices(timeout) : wait_once(timeout);
 }
 
-bool PeekOffset::holds_bytes() noexcept {
+bool PeekOffset::holds_bytes() const noexcept {
     int held = 0;
     return calls_.bytes_held(descriptor_, &held) == 0 && held > 0;
 }
 
 // A poll of a TCP socket finds it readable only once it holds SO_RCVLOWAT
 // bytes, where a receive would end with fewer.
-bool PeekOffset::low_mark_above_one() noexcept {
+bool PeekOffset::low_mark_above_one() const noexcept {
     int low_mark = 1;
     socklen_t size = sizeof low_mark;
     return calls_.getsockopt(descriptor_, SOL_SOCKET, SO_RCVLOWAT, &low_mark, &size) == 0 &&
