@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "descriptor_sources.hpp"
@@ -82,7 +84,7 @@ TEST(SocketOptions, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
             }
             write_all(connection.write_end(), text);
             while (bytes_held(connection.read_end()) < static_cast<int>(text.size())) {
-                static_cast<void>(::usleep(1000));
+                std::this_thread::sleep_for(std::chrono::milliseconds{1});
             }
             waited_on_held_bytes = false;
             Reads ours;
