@@ -644,6 +644,48 @@ TEST(HandleInput, SocketOfUnknownTypeCutsNoDatagram) {
     }
 }
 
+// Another reader takes a byte from a stream socket between the look and
+// the take: as with a pipe, the input tells it and takes nothing more.
+bool steal_before_the_take = false;
+
+[[nodiscard]] const console::WindowsCalls& calls_with_a_socket_thief() noexcept {
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.socket_peek = [](console::Handle handle, void* buffer, std::size_t size) {
+            // A look fills the window; a take first looks at only what it takes.
+            if (steal_before_the_take && size < console::Input::window_size) {
+                steal_before_the_take = false;
+                char stolen = 0;
+                static_cast<void>(real_calls().socket_take(handle, &stolen, 1));
+            }
+            return real_calls().socket_peek(handle, buffer, size);
+        };
+        return changed;
+    }();
+    return calls;
+}
+
+TEST(HandleInput, AnotherReaderOfAStreamSocketBetweenLookAndTakeIsTold) {
+    const std::string text = "1 2 3 4 5 6 7 8 9 10 11 12";
+    LoopbackSockets sockets{SOCK_STREAM};
+    sockets.send(text);
+    sockets.close_write_end();
+    steal_before_the_take = true;
+    {
+        TestHandleInput input{sockets.read_end(), HandleKind::stream_socket,
+                              calls_with_a_socket_thief()};
+        console::ValueReader reader{input, 10};
+        for (int read = 0; read < 10; ++read) {
+            Value value = untouched;
+            static_cast<void>(reader.read(value));
+        }
+        reader.leave_rest();
+        EXPECT_FALSE(steal_before_the_take) << "the input took without looking first";
+        EXPECT_EQ(reader.error_number(), EBUSY);
+    }
+    EXPECT_EQ(sockets.left(), (std::vector<std::string>{text.substr(1)}));
+}
+
 // Each Windows error that means the same whichever call returns it, as a
 // failed read returns it: the input tells the C library's errno for it.
 unsigned long read_fails_with = 0;
