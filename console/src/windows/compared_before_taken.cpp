@@ -16,8 +16,7 @@ std::span<const unsigned char> ComparedBeforeTaken<Stream>::look() noexcept {
     if (!take_shown(shown_count())) {
         return {};
     }
-    if (at_ctrl_z()) {
-        forget_looks();
+    if (ended_at_ctrl_z()) {
         return {};
     }
     return stream().look_ahead();

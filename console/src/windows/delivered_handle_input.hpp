@@ -24,8 +24,7 @@ class DeliveredHandleInput final : public HandleStream {
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override {
-        if (at_ctrl_z()) {
-            forget_looks();
+        if (ended_at_ctrl_z()) {
             return {};
         }
         const std::span<const unsigned char> bytes = read_up_to_ctrl_z(read_size);

@@ -50,6 +50,16 @@ class HandleStream : public Input {
     [[nodiscard]] bool at_ctrl_z() const noexcept { return at_ctrl_z_; }
 
     void forget_looks() noexcept { looked_count_ = shown_count_ = 0; }
+
+    // Whether the input has ended at the Ctrl-Z that the last look found;
+    // the looks are forgotten then.
+    [[nodiscard]] bool ended_at_ctrl_z() noexcept {
+        if (!at_ctrl_z_) {
+            return false;
+        }
+        forget_looks();
+        return true;
+    }
     // A Ctrl-Z left with the rest, for a later look to find again.
     void forget_ctrl_z() noexcept { at_ctrl_z_ = false; }
 

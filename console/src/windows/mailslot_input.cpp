@@ -5,8 +5,7 @@
 namespace console {
 
 std::span<const unsigned char> MailslotInput::look() noexcept {
-    if (at_ctrl_z()) {
-        forget_looks();
+    if (ended_at_ctrl_z()) {
         return {};
     }
     unsigned long next_size = 0;

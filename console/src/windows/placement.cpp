@@ -30,21 +30,23 @@ namespace {
     return type == SOCK_DGRAM ? HandlePlacement{HandleKind::datagram_socket} : unknown(EPROTOTYPE);
 }
 
-// GetFileType says "pipe" of a pipe, a mailslot and a socket alike. A look
-// at none of what a pipe holds takes nothing and never waits: it fails
-// where the pipe cannot be looked at, as a pipe from outside Wine.
+// GetFileType says "pipe" of a pipe, a mailslot and a socket alike; a pipe,
+// the most common, is asked for first. A look at none of what a pipe holds
+// takes nothing and never waits: it fails where the pipe cannot be looked
+// at, as a pipe from outside Wine.
 [[nodiscard]] HandlePlacement pipe_placement(Handle handle, const WindowsCalls& calls) noexcept {
+    if (calls.pipe_info(handle) == 0) {
+        if (calls.peek(handle, nullptr, 0) < 0 && (errno == ENOSYS || errno == EINVAL)) {
+            return unknown(errno);
+        }
+        return {HandleKind::pipe};
+    }
+    const int why_no_pipe = errno;
     unsigned long next_size = 0;
     if (calls.mailslot_info(handle, &next_size) == 0) {
         return {HandleKind::mailslot};
     }
-    if (calls.pipe_info(handle) != 0) {
-        return socket_placement(handle, calls, errno);
-    }
-    if (calls.peek(handle, nullptr, 0) < 0 && (errno == ENOSYS || errno == EINVAL)) {
-        return unknown(errno);
-    }
-    return {HandleKind::pipe};
+    return socket_placement(handle, calls, why_no_pipe);
 }
 
 // A console hands over a line per read in line mode, and each key as it

@@ -20,8 +20,7 @@ std::span<const unsigned char> StreamSocketHandleInput::look_ahead() noexcept {
 // A datagram is looked at first: a receive would cut one larger than the
 // window.
 std::span<const unsigned char> DatagramSocketHandleInput::look() noexcept {
-    if (at_ctrl_z()) {
-        forget_looks();
+    if (ended_at_ctrl_z()) {
         return {};
     }
     for (;;) {
@@ -40,8 +39,7 @@ std::span<const unsigned char> DatagramSocketHandleInput::look() noexcept {
 }
 
 std::span<const unsigned char> UnknownSocketHandleInput::look() noexcept {
-    if (at_ctrl_z()) {
-        forget_looks();
+    if (ended_at_ctrl_z()) {
         return {};
     }
     for (;;) {

@@ -27,6 +27,8 @@ template <typename Procedure>
 }
 
 // Loaded once, at the first call that needs it; the program has one thread.
+// Where it cannot be, nothing is returned, with errno ENOTSOCK: every call
+// fails as on a handle that is no socket.
 [[nodiscard]] const Winsock* winsock() noexcept {
     static Winsock loaded;
     static bool tried = false;
@@ -44,10 +46,12 @@ template <typename Procedure>
             loaded.last_error = procedure<decltype(&::WSAGetLastError)>(library, "WSAGetLastError");
         }
     }
-    return loaded.getsockopt != nullptr && loaded.recv != nullptr &&
-                   loaded.getsockname != nullptr && loaded.last_error != nullptr
-               ? &loaded
-               : nullptr;
+    if (loaded.getsockopt == nullptr || loaded.recv == nullptr || loaded.getsockname == nullptr ||
+        loaded.last_error == nullptr) {
+        errno = ENOTSOCK;
+        return nullptr;
+    }
+    return &loaded;
 }
 
 // Winsock's own errors, as POSIX tells them.
@@ -74,7 +78,6 @@ template <typename Procedure>
 [[nodiscard]] long received(Handle handle, void* buffer, std::size_t size, int flags) noexcept {
     const Winsock* const calls = winsock();
     if (calls == nullptr) {
-        errno = ENOTSOCK;
         return -1;
     }
     const int asked =
@@ -93,7 +96,6 @@ template <typename Procedure>
 int winsock_socket_type(Handle handle, int* type) noexcept {
     const Winsock* const calls = winsock();
     if (calls == nullptr) {
-        errno = ENOTSOCK;
         return -1;
     }
     int found = 0;
@@ -111,7 +113,6 @@ int winsock_socket_type(Handle handle, int* type) noexcept {
 int winsock_socket_name(Handle handle) noexcept {
     const Winsock* const calls = winsock();
     if (calls == nullptr) {
-        errno = ENOTSOCK;
         return -1;
     }
     sockaddr_storage name{};
