@@ -14,16 +14,23 @@
 namespace console {
 
 // What std::variant would give, without its checks on access, which bring
-// parts of the C++ runtime into a program that links none: the kind is
-// chosen once, made here, and reached only as the Input it is.
+// parts of the C++ runtime into a program that links none: the input of a
+// stream, of one of several kinds, which the class that derives from this
+// chooses once and makes here, and which is reached only as the Input it
+// is.
 template <typename... Kinds>
 class OneInputOf {
   public:
-    OneInputOf() = default;
     OneInputOf(const OneInputOf&) = delete;
     OneInputOf& operator=(const OneInputOf&) = delete;
     OneInputOf(OneInputOf&&) = delete;
     OneInputOf& operator=(OneInputOf&&) = delete;
+
+    // Not explicit: the input is passed wherever an Input goes.
+    operator Input&() noexcept { return *input_; }
+
+  protected:
+    OneInputOf() = default;
     ~OneInputOf() { end(); }
 
     // Makes an input of this kind in place of the one held, if any.
@@ -37,8 +44,6 @@ class OneInputOf {
         end_ = [](void* held) noexcept { static_cast<Kind*>(held)->~Kind(); };
         return *made;
     }
-
-    [[nodiscard]] Input& input() noexcept { return *input_; }
 
   private:
     void end() noexcept {

@@ -8,7 +8,7 @@ DescriptorInput::DescriptorInput(int descriptor, Placement placement,
     int cannot_leave_because = placement.unknown_because;
     switch (placement.kind) {
         case InputKind::pipe: {
-            PipeInput& pipe = input_.make<PipeInput>(descriptor, storage, calls);
+            PipeInput& pipe = make<PipeInput>(descriptor, storage, calls);
             if (pipe.cannot_look_because() == 0) {
                 return;
             }
@@ -16,23 +16,23 @@ DescriptorInput::DescriptorInput(int descriptor, Placement placement,
             break;
         }
         case InputKind::stream_socket:
-            input_.make<StreamSocketInput>(descriptor, storage, calls);
+            make<StreamSocketInput>(descriptor, storage, calls);
             return;
         case InputKind::packet_socket:
-            input_.make<PacketSocketInput>(descriptor, storage, calls);
+            make<PacketSocketInput>(descriptor, storage, calls);
             return;
         case InputKind::file:
-            input_.make<FileInput>(descriptor, storage, calls);
+            make<FileInput>(descriptor, storage, calls);
             return;
         case InputKind::line_terminal:
-            input_.make<LineTerminalInput>(descriptor, storage, calls);
+            make<LineTerminalInput>(descriptor, storage, calls);
             return;
         case InputKind::byte_by_byte:
             break;
     }
     // Of unknown kind, the input may be a socket that keeps packets.
-    input_.make<ByteInput>(descriptor, storage, calls, cannot_leave_because,
-                           placement.unknown_because != 0);
+    make<ByteInput>(descriptor, storage, calls, cannot_leave_because,
+                    placement.unknown_because != 0);
 }
 
 }  // namespace console

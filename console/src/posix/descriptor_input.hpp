@@ -28,23 +28,11 @@ namespace console {
 // where the input is of unknown kind, where another reader took bytes that
 // this one had already counted, or left it bytes that its reads did not
 // use, and where a packet is too large to look through.
-class DescriptorInput {
+class DescriptorInput : public OneInputOf<PipeInput, StreamSocketInput, PacketSocketInput,
+                                          FileInput, LineTerminalInput, ByteInput> {
   public:
     DescriptorInput(int descriptor, Placement placement, std::span<unsigned char> storage,
                     const SystemCalls& calls = system_calls()) noexcept;
-    DescriptorInput(const DescriptorInput&) = delete;
-    DescriptorInput& operator=(const DescriptorInput&) = delete;
-    DescriptorInput(DescriptorInput&&) = delete;
-    DescriptorInput& operator=(DescriptorInput&&) = delete;
-    ~DescriptorInput() = default;
-
-    // Not explicit: the input is passed wherever an Input goes.
-    operator Input&() noexcept { return input_.input(); }
-
-  private:
-    OneInputOf<PipeInput, StreamSocketInput, PacketSocketInput, FileInput, LineTerminalInput,
-               ByteInput>
-        input_;
 };
 
 }  // namespace console

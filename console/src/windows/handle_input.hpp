@@ -21,23 +21,12 @@ namespace console {
 // placement and held here, through storage that the caller lends for as
 // long as the input lives (storage_size bytes). It is handed to a reader as
 // the Input it holds.
-class HandleInput {
+class HandleInput : public OneInputOf<FileHandleInput, PipeHandleInput, StreamSocketHandleInput,
+                                      DatagramSocketHandleInput, UnknownSocketHandleInput,
+                                      LineConsoleInput, MailslotInput, ByteHandleInput> {
   public:
     HandleInput(Handle handle, HandlePlacement placement, std::span<unsigned char> storage,
                 const WindowsCalls& calls = windows_calls()) noexcept;
-    HandleInput(const HandleInput&) = delete;
-    HandleInput& operator=(const HandleInput&) = delete;
-    HandleInput(HandleInput&&) = delete;
-    HandleInput& operator=(HandleInput&&) = delete;
-    ~HandleInput() = default;
-
-    // Not explicit: the input is passed wherever an Input goes.
-    operator Input&() noexcept { return input_.input(); }
-
-  private:
-    OneInputOf<FileHandleInput, PipeHandleInput, StreamSocketHandleInput, DatagramSocketHandleInput,
-               UnknownSocketHandleInput, LineConsoleInput, MailslotInput, ByteHandleInput>
-        input_;
 };
 
 }  // namespace console
