@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
 #include "posix/descriptor_input.hpp"
+#include "same_reads.hpp"
 #include "test_sockets.hpp"
 #include "test_texts.hpp"
 #include "whole_reads.hpp"
@@ -39,9 +39,22 @@ constexpr int high_low_mark = 1 << 16;
 // the test rather than hangs it.
 constexpr timeval hang_guard{2, 0};
 
-[[nodiscard]] int bytes_held(int descriptor) {
-    int held = 0;
-    return ::ioctl(descriptor, FIONREAD, &held) == 0 ? held : -1;
+// Sets the connection's low mark above what the tests send, and, for an
+// input of the test's own, a receive timeout that ends any wait; and the
+// peek offset, unless it is -1. Why the peek offset cannot be set on TCP
+// here, or nothing where it is.
+[[nodiscard]] std::string why_no_low_mark(const SocketPair& connection, int peek_offset,
+                                          bool hang_guarded) {
+    require(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
+                         sizeof high_low_mark) == 0,
+            "cannot set SO_RCVLOWAT");
+    require(!hang_guarded || ::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO,
+                                          &hang_guard, sizeof hang_guard) == 0,
+            "cannot set SO_RCVTIMEO");
+    if (!connection.set_peek_offset(peek_offset)) {
+        return std::string{"SO_PEEK_OFF cannot be set on TCP here: "} + std::strerror(errno);
+    }
+    return "";
 }
 
 // Calls that note a receive or a poll that would wait where the socket
@@ -71,19 +84,13 @@ TEST(SocketOptions, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
         for (const bool told : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << "peek offset " << peek_offset << (told ? ", told" : ", not told"));
-            ConnectedEnds connection{tcp_connection()};
-            ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
-                                   sizeof high_low_mark),
-                      0);
-            ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO, &hang_guard,
-                                   sizeof hang_guard),
-                      0);
-            if (peek_offset >= 0 && ::setsockopt(connection.read_end(), SOL_SOCKET, SO_PEEK_OFF,
-                                                 &peek_offset, sizeof peek_offset) != 0) {
-                GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+            const SocketPair connection{tcp_connection()};
+            if (const std::string why = why_no_low_mark(connection, peek_offset, true);
+                !why.empty()) {
+                GTEST_SKIP() << why;
             }
-            write_all(connection.write_end(), text);
-            while (bytes_held(connection.read_end()) < static_cast<int>(text.size())) {
+            connection.send(text);
+            while (connection.held() < static_cast<int>(text.size())) {
                 std::this_thread::sleep_for(std::chrono::milliseconds{1});
             }
             waited_on_held_bytes = false;
@@ -92,9 +99,7 @@ TEST(SocketOptions, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
                 TestInput input{connection.read_end(), Placement{InputKind::stream_socket}, calls};
                 ours = read_with(input, told);
             }
-            const Reads model = model_reads(text);
-            EXPECT_EQ(ours.results, model.results);
-            EXPECT_EQ(ours.values, model.values);
+            expect_same_reads(ours, model_reads(text));
             EXPECT_EQ(ours.error_number, 0);
             EXPECT_FALSE(waited_on_held_bytes);
         }
@@ -121,17 +126,10 @@ TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
         return ::poll(descriptors, count, timeout);
     };
     constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 rest";
-    ConnectedEnds connection{tcp_connection()};
+    const SocketPair connection{tcp_connection()};
     constexpr int peek_offset = 3;
-    ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
-                           sizeof high_low_mark),
-              0);
-    ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO, &hang_guard,
-                           sizeof hang_guard),
-              0);
-    if (::setsockopt(connection.read_end(), SOL_SOCKET, SO_PEEK_OFF, &peek_offset,
-                     sizeof peek_offset) != 0) {
-        GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+    if (const std::string why = why_no_low_mark(connection, peek_offset, true); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     late_writer = {connection.write_end(), text};
     Reads ours;
@@ -139,11 +137,9 @@ TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
         TestInput input{connection.read_end(), Placement{InputKind::stream_socket}, calls};
         ours = read_with(input, true);
     }
-    const Reads model = model_reads(text);
-    EXPECT_EQ(ours.results, model.results);
-    EXPECT_EQ(ours.values, model.values);
+    expect_same_reads(ours, model_reads(text));
     EXPECT_EQ(ours.error_number, 0);
-    EXPECT_EQ(peek_offset_of(connection.read_end()), peek_offset);
+    EXPECT_EQ(connection.peek_offset(), peek_offset);
 }
 
 // The peer sends the ten numbers and more, then waits for the Report
@@ -152,15 +148,11 @@ TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
 TEST_P(NextReader, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
     for (const int peek_offset : {-1, 3}) {
         SCOPED_TRACE(peek_offset);
-        ConnectedEnds connection{tcp_connection()};
-        ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &high_low_mark,
-                               sizeof high_low_mark),
-                  0);
-        if (peek_offset >= 0 && ::setsockopt(connection.read_end(), SOL_SOCKET, SO_PEEK_OFF,
-                                             &peek_offset, sizeof peek_offset) != 0) {
-            GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+        SocketPair connection{tcp_connection()};
+        if (const std::string why = why_no_low_mark(connection, peek_offset, false); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        write_all(connection.write_end(), numbers(1, 13, " ") + "rest");
+        connection.send(numbers(1, 13, " ") + "rest");
         std::vector<std::string> words = command(program());
         words.insert(words.begin(), {"/usr/bin/timeout", "20"});
         const Outcome outcome = run(words, "", {.input = Stream::from(connection.read_end())});

@@ -31,11 +31,18 @@
 inline constexpr int found_peek_offset = 3;
 inline constexpr std::array peek_offsets{-1, 0, found_peek_offset};
 
-// A socket pair of this type, closed with it, whose writer has room for
-// large packets.
+// How many bytes a socket holds, not yet received; -1 where it cannot tell.
+[[nodiscard]] inline int bytes_held(int descriptor) {
+    int held = 0;
+    return ::ioctl(descriptor, FIONREAD, &held) == 0 ? held : -1;
+}
+
+// Both ends of a socket pair of this type, or of a connection, closed with
+// it, whose writer has room for large packets.
 class SocketPair : public ConnectedEnds {
   public:
-    explicit SocketPair(int type) : ConnectedEnds{socket_pair(type)} {
+    explicit SocketPair(int type) : SocketPair{socket_pair(type)} {}
+    explicit SocketPair(std::array<int, 2> ends) : ConnectedEnds{ends} {
         const int room = 1 << 20;
         static_cast<void>(::setsockopt(write_end(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room));
     }
@@ -58,8 +65,8 @@ class SocketPair : public ConnectedEnds {
 
     // What the socket holds, untaken: of a packet socket, the next packet.
     [[nodiscard]] int held() const {
-        int count = 0;
-        require(::ioctl(read_end(), FIONREAD, &count) == 0, "cannot ask what a socket holds");
+        const int count = bytes_held(read_end());
+        require(count >= 0, "cannot ask what a socket holds");
         return count;
     }
 
