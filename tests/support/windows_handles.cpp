@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -134,6 +135,8 @@ const char* name_of(WindowsHolder holder) noexcept {
             return "non-blocking named pipe, written slowly";
         case WindowsHolder::message_pipe:
             return "message pipe, written slowly";
+        case WindowsHolder::stream_socket:
+            return "stream socket";
         case WindowsHolder::slow_pipe:
             break;
     }
@@ -143,11 +146,16 @@ const char* name_of(WindowsHolder holder) noexcept {
 WindowsSource::WindowsSource(WindowsHolder holder, std::string bytes)
     : bytes_{std::move(bytes)},
       slowly_{holder != WindowsHolder::file && holder != WindowsHolder::anonymous_pipe &&
-              holder != WindowsHolder::named_pipe},
+              holder != WindowsHolder::named_pipe && holder != WindowsHolder::stream_socket},
       non_blocking_{holder == WindowsHolder::non_blocking_pipe ||
                     holder == WindowsHolder::non_blocking_named_pipe} {
     if (holder == WindowsHolder::file) {
         read_end_ = temporary_file(bytes_);
+    } else if (holder == WindowsHolder::stream_socket) {
+        sockets_.emplace(SOCK_STREAM);
+        sockets_->send(bytes_);
+        sockets_->close_write_end();
+        return;
     } else {
         const bool named =
             holder == WindowsHolder::named_pipe || holder == WindowsHolder::non_blocking_named_pipe;
@@ -174,6 +182,9 @@ WindowsSource::~WindowsSource() {
 }
 
 std::string WindowsSource::rest() {
+    if (sockets_) {
+        return sockets_->left().front();
+    }
     if (non_blocking_) {
         // The programs are done with it: the test reads it as a blocking pipe.
         set_pipe_mode(read_end_.get(), PIPE_READMODE_BYTE | PIPE_WAIT);
@@ -302,6 +313,58 @@ std::vector<std::string> Mailslot::messages_left() const {
         left.push_back(message);
     }
     return left;
+}
+
+namespace {
+
+[[nodiscard]] INPUT_RECORD key_down(char character) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = TRUE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = character == '\r' ? VK_RETURN : 0;
+    record.Event.KeyEvent.uChar.AsciiChar = character;
+    return record;
+}
+
+}  // namespace
+
+TypedConsole::TypedConsole(DWORD mode, std::string_view keys)
+    : input_{CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr)} {
+    require(input_.get() != INVALID_HANDLE_VALUE, "CreateFile of CONIN$: no console");
+    require(GetConsoleMode(input_.get(), &own_mode_) != FALSE, "GetConsoleMode");
+    require(FlushConsoleInputBuffer(input_.get()) != FALSE &&
+                SetConsoleMode(input_.get(), mode) != FALSE,
+            "SetConsoleMode");
+    std::vector<INPUT_RECORD> records;
+    std::transform(keys.begin(), keys.end(), std::back_inserter(records), key_down);
+    DWORD written = 0;
+    require(WriteConsoleInputA(input_.get(), records.data(), static_cast<DWORD>(records.size()),
+                               &written) != FALSE &&
+                written == records.size(),
+            "WriteConsoleInput");
+    make_inheritable(input_.get());
+}
+
+TypedConsole::~TypedConsole() {
+    SetConsoleMode(input_.get(), own_mode_);
+}
+
+std::string TypedConsole::keys_left() const {
+    std::string keys;
+    DWORD held = 0;
+    while (GetNumberOfConsoleInputEvents(input_.get(), &held) != FALSE && held != 0) {
+        INPUT_RECORD record{};
+        DWORD taken = 0;
+        require(ReadConsoleInputA(input_.get(), &record, 1, &taken) != FALSE, "ReadConsoleInput");
+        // The console adds events of its own, which are no characters.
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != FALSE &&
+            record.Event.KeyEvent.uChar.AsciiChar != 0) {
+            keys += record.Event.KeyEvent.uChar.AsciiChar;
+        }
+    }
+    return keys;
 }
 
 namespace {

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a command with a terminal of its own as its standard input, as a
+# user's shell starts it; under Wine, a Windows program started so has a
+# console. What the command writes goes to a file, shown once it ends, so
+# that the console's drawing on the terminal does not garble it; so that a
+# command that waits for keys that never come is shown too, it is ended
+# after SECONDS.
+#
+#   on_a_terminal.sh SECONDS COMMAND...
+set -euo pipefail
+
+seconds=$1
+shift
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+script --quiet --return --command "timeout $seconds $(printf '%q ' "$@") >$(printf '%q' "$log") 2>&1" /dev/null \
+    </dev/null >/dev/null || status=$?
+cat "$log"
+if [ "$status" -eq 124 ]; then
+    printf 'on_a_terminal.sh: ended after %s seconds\n' "$seconds"
+fi
+exit "$status"
