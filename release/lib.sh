@@ -59,21 +59,50 @@ host_architecture() {
 
 # load_architectures: reads the table of Linux architectures, through its one
 # reader, into architecture_names and, by Debian's name, rpm_architecture,
-# qemu_program, expected_vfp_args (empty for none) and
-# expected_file_description.
+# qemu_program, expected_vfp_args (empty for none),
+# expected_file_description and expected_musl_file_description (empty where
+# the architecture has no musl).
 load_architectures() {
-    local rows name rpm qemu vfp_args description
+    local rows name rpm qemu vfp_args description musl_description
     rows=$(cmake -P release/platforms/architectures.cmake) || fail "the table of architectures is unreadable"
     architecture_names=()
-    declare -gA rpm_architecture=() qemu_program=() expected_vfp_args=() expected_file_description=()
+    declare -gA rpm_architecture=() qemu_program=() expected_vfp_args=() expected_file_description=() \
+        expected_musl_file_description=()
     # shellcheck disable=SC2034 # read by the scripts that source this
-    while IFS=$'\t' read -r name rpm qemu vfp_args description; do
+    while IFS=$'\t' read -r name rpm qemu vfp_args description musl_description; do
         architecture_names+=("$name")
         rpm_architecture[$name]=$rpm
         qemu_program[$name]=$qemu
         expected_vfp_args[$name]=${vfp_args#-}
         expected_file_description[$name]=$description
+        expected_musl_file_description[$name]=${musl_description#-}
     done <<<"$rows"
+}
+
+# musl_architectures: Debian's names of the architectures of the table that
+# have musl, one to a line.
+musl_architectures() {
+    local name
+    for name in "${architecture_names[@]}"; do
+        [ -z "${expected_musl_file_description[$name]}" ] || echo "$name"
+    done
+}
+
+# ensure_musl ARCHITECTURE...: installs Debian's musl for each architecture:
+# musl-tools and musl-dev for the build machine's own, and multiarch
+# musl-dev:NAME, its architecture added to dpkg first, for each other.
+ensure_musl() {
+    local host foreign name packages=()
+    host=$(host_architecture)
+    foreign=$(dpkg --print-foreign-architectures)
+    for name in "$@"; do
+        # Named with its architecture: dpkg-query asked of a package that
+        # is installed for several answers for each.
+        [ "$name" = "$host" ] || grep -qx "$name" <<<"$foreign" || dpkg --add-architecture "$name"
+        packages+=("musl-dev:$name")
+        [ "$name" != "$host" ] || packages+=(musl-tools)
+    done
+    ensure_packages "${packages[@]}"
 }
 
 # require_architecture NAME: stops, listing the names it knows, unless

@@ -3,16 +3,19 @@
 # Sourced after release/lib.sh and load_architectures; it defines functions.
 # shellcheck disable=SC2154 # the table's arrays, which load_architectures fills
 
-# check_built_for PROGRAM ARCHITECTURE: `file` sees the program as built and
-# linked for the architecture, and it passes floating-point values as the
-# architecture does, which tells armhf programs from armel ones.
+# check_built_for PROGRAM ARCHITECTURE [musl]: `file` sees the program as
+# built and linked for the architecture, with the GNU C library or musl, and
+# it passes floating-point values as the architecture does, which tells
+# armhf programs from armel ones.
 check_built_for() {
-    local program=$1 architecture=$2
+    local program=$1 architecture=$2 c_library=${3:-glibc}
     require_architecture "$architecture"
-    local description
+    local description expected=${expected_file_description[$architecture]}
+    [ "$c_library" != musl ] || expected=${expected_musl_file_description[$architecture]}
+    [ -n "$expected" ] || fail "$architecture has no musl"
     description=$(file -b "$program")
-    grep -Eq "^${expected_file_description[$architecture]}" <<<"$description" ||
-        fail "$program is not built for $architecture: $description"
+    grep -Eq "^$expected" <<<"$description" ||
+        fail "$program is not built for $architecture with $c_library: $description"
     local attributes vfp_args
     attributes=$(readelf -A "$program")
     vfp_args=$(sed -n 's/^ *Tag_ABI_VFP_args: //p' <<<"$attributes")
@@ -21,18 +24,19 @@ check_built_for() {
             "not as $architecture does"
 }
 
-# check_programs_built_for FOLDER ARCHITECTURE: both programs stand in the
-# folder, built for the architecture.
+# check_programs_built_for FOLDER ARCHITECTURE [musl]: both programs stand
+# in the folder, built for the architecture.
 check_programs_built_for() {
     local program
     for program in ranksort rankscan; do
         [ -f "$1/$program" ] || fail "$1 holds no $program"
-        check_built_for "$1/$program" "$2"
+        check_built_for "$1/$program" "$2" "${3:-}"
     done
 }
 
 # check_hardening PROGRAM ARCHITECTURE [glibc]: the hardening that a linked,
-# unstripped program shows: the stack protector's and (on x86) the branch
+# unstripped program shows, seen by the architecture's own objdump: the
+# stack protector's call and (on x86) the branch
 # protection's marks in main; and with glibc, what only the GNU C library
 # brings: full RELRO, which it makes read-only at start (musl's static start
 # leaves it writable), and checked output calls.
@@ -49,8 +53,14 @@ check_hardening() {
         symbols=$(nm "$program")
         grep -q " T __fprintf_chk$" <<<"$symbols" || fail "$program has no fortified fprintf"
     fi
-    main_code=$(objdump -d --disassemble=main "$program")
-    grep -q "call.*<__stack_chk_fail>" <<<"$main_code" || fail "$program: main has no stack protector"
+    local objdump=objdump host triplet
+    host=$(host_architecture)
+    if [ "$architecture" != "$host" ]; then
+        triplet=$(gnu_triplet "$architecture")
+        objdump="$triplet-objdump"
+    fi
+    main_code=$("$objdump" -d --disassemble=main "$program")
+    grep -q "<__stack_chk_fail>" <<<"$main_code" || fail "$program: main has no stack protector"
     case $architecture in
     amd64) branch_mark=endbr64 ;;
     i386) branch_mark=endbr32 ;;
@@ -87,14 +97,14 @@ check_deb() {
     check_lintian "$deb"
 }
 
-# check_programs_in PACKAGE ARCHITECTURE UNPACK FOLDER: UNPACK PACKAGE INTO
-# puts the package's files into a fresh folder INTO, whose FOLDER then holds
-# both programs built for the architecture.
+# check_programs_in PACKAGE ARCHITECTURE UNPACK FOLDER [musl]: UNPACK
+# PACKAGE INTO puts the package's files into a fresh folder INTO, whose
+# FOLDER then holds both programs built for the architecture.
 check_programs_in() {
     local package=$1 architecture=$2 unpack=$3 folder=$4 unpacked
     unpacked=$(mktemp -d)
     "$unpack" "$package" "$unpacked"
-    check_programs_built_for "$unpacked/$folder" "$architecture"
+    check_programs_built_for "$unpacked/$folder" "$architecture" "${5:-}"
     rm -rf "$unpacked"
 }
 
@@ -136,15 +146,59 @@ check_rpm() {
     check_rpmlint "$rpm"
 }
 
-# check_tar_gz TGZ ARCHITECTURE: the .tar.gz holds both programs built for
-# the architecture, and not the lintian override, which is Debian's alone.
+# check_tar_gz TGZ ARCHITECTURE [musl]: the .tar.gz holds both programs
+# built for the architecture, the licence, the documents and the manual page
+# under both names, and not the lintian override, which is Debian's alone.
 check_tar_gz() {
-    local tar_gz=$1 architecture=$2
+    local tar_gz=$1 architecture=$2 root
     [ -f "$tar_gz" ] || fail "$tar_gz was not made"
-    local members
+    root=$(basename "$tar_gz" .tar.gz)
+    local members member
     members=$(tar -tzf "$tar_gz")
     ! grep -q "/lintian/" <<<"$members" || fail "$tar_gz holds Debian's lintian override"
-    check_programs_in "$tar_gz" "$architecture" unpack_tar_gz "$(basename "$tar_gz" .tar.gz)/bin"
+    for member in share/doc/ranks/LICENSE share/doc/ranks/README.md share/doc/ranks/copyright \
+        share/doc/ranks/changelog.gz share/man/man1/ranksort.1.gz share/man/man1/rankscan.1.gz; do
+        grep -qx "$root/$member" <<<"$members" || fail "$tar_gz does not hold $member"
+    done
+    check_programs_in "$tar_gz" "$architecture" unpack_tar_gz "$root/bin" "${3:-}"
+}
+
+# run_built PROGRAM ARCHITECTURE: runs the program, natively or under the
+# architecture's qemu-user.
+run_built() {
+    local host
+    host=$(host_architecture)
+    if [ "$2" = "$host" ]; then
+        "$1"
+    else
+        "${qemu_program[$2]}" "$1"
+    fi
+}
+
+# check_musl_build BUILD_FOLDER ARCHITECTURE: the musl build's programs are
+# musl's, with none of the C++ runtime in them, carry the hardening that
+# musl allows, and write the Report; its .tar.gz, named for the
+# architecture and musl, passes check_tar_gz.
+check_musl_build() {
+    local build=$1 architecture=$2 program
+    for program in ranksort rankscan; do
+        local built="$build/$program/$program" symbols runtime report
+        check_built_for "$built" "$architecture" musl
+        # musl starts a program in __init_libc, and the GNU C library in
+        # __libc_setup_tls; nothing of libstdc++ or libsupc++ is linked.
+        symbols=$(nm "$built")
+        grep -Eq " [Tt] __init_libc$" <<<"$symbols" || fail "$built is not linked with musl"
+        ! grep -Eq " [Tt] __libc_setup_tls$" <<<"$symbols" || fail "$built is linked with the GNU C library"
+        runtime=$(grep -E " [TWV] (_ZSt|_ZNSt|_ZN9__gnu_cxx|_ZN10__cxxabiv1|__cxa_|__gxx_)" <<<"$symbols" || true)
+        [ -z "$runtime" ] || fail "$built holds parts of the C++ runtime: $runtime"
+        check_hardening "$built" "$architecture"
+        report=$(run_built "$built" "$architecture" <examples/numbers.txt)
+        [ "$report" = $'99\n17\n8' ] || fail "$built wrote: $report"
+    done
+    local version
+    version=$(project_version "$build")
+    check_tar_gz "$build/ranks-$version-Linux-${rpm_architecture[$architecture]}-musl.tar.gz" \
+        "$architecture" musl
 }
 
 # cpack_rpm BUILD_FOLDER VERSION ARCHITECTURE: the path of cpack's RPM, whose

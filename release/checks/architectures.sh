@@ -2,9 +2,10 @@
 # Every other Linux architecture: cross-built, tested under qemu-user, packed and checked.
 #
 # Cross-builds for each Linux architecture of the table but the build
-# machine's own, with Debian's cross compiler; runs the whole test suite of
-# each under qemu-user; makes its .deb, RPM and .tar.gz and checks them; and
-# prints a line for each. Two architectures build side by side
+# machine's own, with Debian's cross compiler, against the GNU C library and,
+# where Debian ships it for the architecture, against musl; runs the whole
+# test suite of each under qemu-user; makes its .deb, RPM and .tar.gz, and
+# the musl .tar.gz, and checks them; and prints a line for each. Two architectures build side by side
 # (RANKS_SIDE_BY_SIDE sets how many). Name architectures, by Debian's names,
 # to run only those:
 #
@@ -15,14 +16,22 @@ source release/lib.sh
 source release/package-checks.sh
 load_architectures
 
-# Builds, tests and packs one architecture, and checks its packages.
+# Builds, tests and packs one architecture, with the GNU C library and,
+# where it has musl, with musl too, and checks its packages.
 run_architecture() {
     local architecture=$1 start=$SECONDS
     RANKS_ARCH=$architecture cmake --workflow --preset cross
     check_packages "build/cross-$architecture" "$architecture"
-    local tests
+    local tests musl=""
     tests=$(grep -E "^[0-9]+% tests passed" "build/cross-$architecture.log")
-    echo "$architecture: $tests; .deb, RPM and .tar.gz checked; $((SECONDS - start)) s" >"$results/$architecture"
+    if [ -n "${expected_musl_file_description[$architecture]}" ]; then
+        RANKS_ARCH=$architecture cmake --workflow --preset cross-musl
+        check_musl_build "build/cross-musl-$architecture" "$architecture"
+        musl="; with musl: $(grep -E "^[0-9]+% tests passed" "build/cross-$architecture.log" | tail -n 1), .tar.gz checked"
+    else
+        musl="; no musl in Debian for it"
+    fi
+    echo "$architecture: $tests; .deb, RPM and .tar.gz checked$musl; $((SECONDS - start)) s" >"$results/$architecture"
 }
 
 if (($# > 0)); then
@@ -34,6 +43,13 @@ fi
 for architecture in "${architectures[@]}"; do
     require_architecture "$architecture"
 done
+# musl is installed before the builds start side by side, which would each
+# wait for apt's lock.
+with_musl=()
+for architecture in "${architectures[@]}"; do
+    [ -z "${expected_musl_file_description[$architecture]}" ] || with_musl+=("$architecture")
+done
+((${#with_musl[@]} == 0)) || ensure_musl "${with_musl[@]}"
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 

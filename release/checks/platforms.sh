@@ -3,7 +3,7 @@
 #
 # Holds PLATFORMS.md against the table of Linux architectures: a newcomer
 # finds every architecture of the table there, and none besides, with every
-# column right; and the cross preset, given a missing or an unknown name,
+# column right, its musl among them; and the cross preset, given a missing or an unknown name,
 # lists them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,6 +23,13 @@ for name in "${architecture_names[@]}"; do
         [[ $row == *"\`g++-$triplet\`"* ]] || fail "the row for $name names another compiler: $row"
         [[ $row == *"under \`${qemu_program[$name]}\`"* ]] ||
             fail "the row for $name names another emulator: $row"
+    fi
+    if [ -z "${expected_musl_file_description[$name]}" ]; then
+        [[ $row == *"| none: "* ]] || fail "the row for $name names a musl that the table has not: $row"
+    elif [ "$name" = "$host" ]; then
+        [[ $row == *"| \`musl-tools\`, \`musl-dev\` |"* ]] || fail "the row for $name names no musl: $row"
+    else
+        [[ $row == *"| \`musl-dev:$name\` |"* ]] || fail "the row for $name names no musl-dev:$name: $row"
     fi
     if [[ ${expected_file_description[$name]} == *static-pie* ]]; then
         [[ $row == *"| static PIE |"* ]] || fail "the row for $name says no static PIE: $row"

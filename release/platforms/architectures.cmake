@@ -4,10 +4,10 @@
 #
 #   cmake -P release/platforms/architectures.cmake
 #
-# prints one line for each architecture, its five columns split by tabs.
+# prints one line for each architecture, its six columns split by tabs.
 set(ranks_architecture_table ${CMAKE_CURRENT_LIST_DIR}/architectures.txt)
 
-# ranks_architecture_rows(OUT): the table's rows, each with its five columns
+# ranks_architecture_rows(OUT): the table's rows, each with its six columns
 # trimmed and split by "|" (a row is one item of the list). Blank lines and
 # comment lines are no rows; a row of another width stops the build.
 function(ranks_architecture_rows out)
@@ -21,8 +21,8 @@ function(ranks_architecture_rows out)
         string(REGEX REPLACE " *\\| *" "|" row "${line}")
         string(REGEX MATCHALL "\\|" bars "${row}")
         list(LENGTH bars width)
-        if(NOT width EQUAL 4)
-            message(FATAL_ERROR "${ranks_architecture_table}: a row needs five columns: ${line}")
+        if(NOT width EQUAL 5)
+            message(FATAL_ERROR "${ranks_architecture_table}: a row needs six columns: ${line}")
         endif()
         list(APPEND rows "${row}")
     endforeach()

@@ -16,7 +16,10 @@
 #   the link at once, and musl-link-error says what it means.
 include_guard(GLOBAL)
 
-string(REGEX REPLACE "-gnu$" "-musl" ranks_musl_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
+# Debian names musl's folders as the GNU C library's, with musl for gnu:
+# arm-linux-musleabihf for arm-linux-gnueabihf; but mips64el-linux-musl for
+# mips64el-linux-gnuabi64.
+string(REGEX REPLACE "-gnu(abi64)?" "-musl" ranks_musl_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
 set(ranks_musl_include /usr/include/${ranks_musl_multiarch})
 set(ranks_musl_lib /usr/lib/${ranks_musl_multiarch})
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT EXISTS ${ranks_musl_include}/stdio.h
@@ -44,9 +47,11 @@ list(APPEND ranks_musl_compile_options "SHELL:-isystem ${ranks_musl_include}"
 list(APPEND ranks_musl_compile_options "-D__GLIBC_PREREQ(major,minor)=0")
 
 # musl's libc.a and libgcc.a, which every target built for musl links after
-# itself: named, since no default library is linked (see below).
+# itself: named, since no default library is linked (see below). Each needs
+# the other: on ARM, libgcc's division by zero raises a signal with libc's
+# raise, so the two are searched again until neither has more to give.
 add_library(ranks_musl_libraries INTERFACE)
-target_link_libraries(ranks_musl_libraries INTERFACE c gcc)
+target_link_libraries(ranks_musl_libraries INTERFACE "$<LINK_GROUP:RESCAN,c,gcc>")
 
 # Compiles the target's own code against musl; whatever links it links
 # musl's libraries after it.
