@@ -14,7 +14,10 @@ shift
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-script --quiet --return --command "timeout $seconds $(printf '%q ' "$@") >$(printf '%q' "$log") 2>&1" /dev/null \
+# --foreground: the command stays in the terminal's foreground, where the
+# console reads the terminal; in the background it would stop at its first
+# read.
+script --quiet --return --command "timeout --foreground $seconds $(printf '%q ' "$@") >$(printf '%q' "$log") 2>&1" /dev/null \
     </dev/null >/dev/null || status=$?
 cat "$log"
 if [ "$status" -eq 124 ]; then
