@@ -25,13 +25,36 @@ check_built_for() {
 }
 
 # check_programs_built_for FOLDER ARCHITECTURE [musl]: both programs stand
-# in the folder, built for the architecture.
+# in the folder, built for the architecture, and write the Report of
+# examples/numbers.txt.
 check_programs_built_for() {
     local program
     for program in ranksort rankscan; do
         [ -f "$1/$program" ] || fail "$1 holds no $program"
         check_built_for "$1/$program" "$2" "${3:-}"
+        check_report_of_numbers "$1/$program" "$2"
     done
+}
+
+# check_report_of_numbers PROGRAM ARCHITECTURE: the program, run natively or
+# under the architecture's qemu-user, writes the Report of
+# examples/numbers.txt, which both programs give alike.
+check_report_of_numbers() {
+    local report
+    report=$(run_built "$1" "$2" <examples/numbers.txt) || fail "$1 failed on examples/numbers.txt"
+    [ "$report" = $'99\n17\n8' ] || fail "$1 wrote, of examples/numbers.txt: $report"
+}
+
+# run_built PROGRAM ARCHITECTURE: runs the program, natively or under the
+# architecture's qemu-user.
+run_built() {
+    local host
+    host=$(host_architecture)
+    if [ "$2" = "$host" ]; then
+        "$1"
+    else
+        "${qemu_program[$2]}" "$1"
+    fi
 }
 
 # check_hardening PROGRAM ARCHITECTURE [glibc]: the hardening that a linked,
@@ -163,18 +186,6 @@ check_tar_gz() {
     check_programs_in "$tar_gz" "$architecture" unpack_tar_gz "$root/bin" "${3:-}"
 }
 
-# run_built PROGRAM ARCHITECTURE: runs the program, natively or under the
-# architecture's qemu-user.
-run_built() {
-    local host
-    host=$(host_architecture)
-    if [ "$2" = "$host" ]; then
-        "$1"
-    else
-        "${qemu_program[$2]}" "$1"
-    fi
-}
-
 # check_musl_build BUILD_FOLDER ARCHITECTURE: the musl build's programs are
 # musl's, with none of the C++ runtime in them, carry the hardening that
 # musl allows, and write the Report; its .tar.gz, named for the
@@ -182,7 +193,7 @@ run_built() {
 check_musl_build() {
     local build=$1 architecture=$2 program
     for program in ranksort rankscan; do
-        local built="$build/$program/$program" symbols runtime report
+        local built="$build/$program/$program" symbols runtime
         check_built_for "$built" "$architecture" musl
         # musl starts a program in __init_libc, and the GNU C library in
         # __libc_setup_tls; nothing of libstdc++ or libsupc++ is linked.
@@ -192,13 +203,38 @@ check_musl_build() {
         runtime=$(grep -E " [TWV] (_ZSt|_ZNSt|_ZN9__gnu_cxx|_ZN10__cxxabiv1|__cxa_|__gxx_)" <<<"$symbols" || true)
         [ -z "$runtime" ] || fail "$built holds parts of the C++ runtime: $runtime"
         check_hardening "$built" "$architecture"
-        report=$(run_built "$built" "$architecture" <examples/numbers.txt)
-        [ "$report" = $'99\n17\n8' ] || fail "$built wrote: $report"
+        check_report_of_numbers "$built" "$architecture"
     done
     local version
     version=$(project_version "$build")
     check_tar_gz "$build/ranks-$version-Linux-${rpm_architecture[$architecture]}-musl.tar.gz" \
         "$architecture" musl
+}
+
+# check_zip ZIP WINE_PREFIX: the Windows .zip holds both programs, 64-bit
+# Windows console programs that write the Report of examples/numbers.txt
+# under Wine, in the Wine prefix given, the README and the licence, as
+# PLATFORMS.md says.
+check_zip() {
+    local zip=$1 prefix=$2 root unpacked program description report
+    [ -f "$zip" ] || fail "$zip was not made"
+    root=$(basename "$zip" .zip)
+    unpacked=$(mktemp -d)
+    unzip -q "$zip" -d "$unpacked"
+    for program in ranksort rankscan; do
+        local exe="$unpacked/$root/bin/$program.exe"
+        [ -f "$exe" ] || fail "$zip does not hold bin/$program.exe"
+        description=$(file -b "$exe")
+        [[ $description == "PE32+ executable (console) x86-64"* ]] ||
+            fail "$program.exe in $zip is no 64-bit Windows console program: $description"
+        report=$(WINEDEBUG=-all WINEPREFIX=$prefix /usr/lib/wine/wine64 "$exe" <examples/numbers.txt) ||
+            fail "$program.exe failed under Wine"
+        [ "$report" = $'99\r\n17\r\n8\r' ] || fail "$program.exe wrote, of examples/numbers.txt: $report"
+    done
+    for file in README.md LICENSE; do
+        [ -f "$unpacked/$root/$file" ] || fail "$zip does not hold $file"
+    done
+    rm -rf "$unpacked"
 }
 
 # cpack_rpm BUILD_FOLDER VERSION ARCHITECTURE: the path of cpack's RPM, whose

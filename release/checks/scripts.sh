@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source release/lib.sh
 
-listed=$(git ls-files '*.sh' .ci/run bench/run release/check release/debian/tests/reports \
+listed=$(git ls-files '*.sh' .ci/run bench/run release/check release/make-release release/debian/tests/reports \
     release/platforms/musl-link-error)
 mapfile -t scripts <<<"$listed"
 shellcheck -x -o check-set-e-suppressed,check-extra-masked-returns "${scripts[@]}"
