@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The release in one command, made twice: the same bytes, listed whole.
+#
+# Runs release/make-release, which builds and checks every download from
+# the source release, twice; then holds SHA256SUMS against the folder: it
+# names every file there but itself, and nothing else, and `sha256sum -c`
+# passes; and the second release's SHA256SUMS is the first one's.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source release/lib.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# make_release: makes the release, its lines shown, and prints its folder,
+# which its last line but the left-out ones names.
+make_release() {
+    local lines
+    lines=$(release/make-release | tee /dev/stderr)
+    sed -n 's/^== \(.*\): [0-9]* downloads, and SHA256SUMS$/\1/p' <<<"$lines"
+}
+
+made=$(make_release)
+[ -d "$made" ] || fail "make-release named no release folder"
+cp "$made/SHA256SUMS" "$work/first"
+listed=$(cut -d' ' -f3- "$made/SHA256SUMS" | sort)
+present=$(cd "$made" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
+[ "$listed" = "$present" ] || fail "SHA256SUMS lists ${listed//$'\n'/ }; the folder holds ${present//$'\n'/ }"
+(cd "$made" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the downloads are not what SHA256SUMS says"
+
+echo "== the release again"
+again=$(make_release)
+[ "$again" = "$made" ] || fail "the second release went into $again, not $made"
+diff "$work/first" "$made/SHA256SUMS" || fail "the second release differs from the first"
+count=$(wc -l <"$work/first")
+echo "release: made twice, the same bytes; SHA256SUMS lists $count downloads, each as it is"
