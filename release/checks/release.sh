@@ -4,7 +4,9 @@
 # Runs release/make-release, which builds and checks every download from
 # the source release, twice; then holds SHA256SUMS against the folder: it
 # names every file there but itself, and nothing else, and `sha256sum -c`
-# passes; and the second release's SHA256SUMS is the first one's.
+# passes, on the whole folder and, with --ignore-missing, on one download
+# alone, as a user checks it; and the second release's SHA256SUMS is the
+# first one's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source release/lib.sh
@@ -26,6 +28,12 @@ listed=$(cut -d' ' -f3- "$made/SHA256SUMS" | sort)
 present=$(cd "$made" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
 [ "$listed" = "$present" ] || fail "SHA256SUMS lists ${listed//$'\n'/ }; the folder holds ${present//$'\n'/ }"
 (cd "$made" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the downloads are not what SHA256SUMS says"
+# As a user checks the one download taken, as PACKAGING.md says.
+mkdir "$work/user"
+one=$(sed -n '1s/^[0-9a-f]*  //p' "$made/SHA256SUMS")
+cp "$made/SHA256SUMS" "$made/$one" "$work/user/"
+checked=$(cd "$work/user" && sha256sum -c SHA256SUMS --ignore-missing)
+[ "$checked" = "$one: OK" ] || fail "a user's check of $one alone says: $checked"
 
 echo "== the release again"
 again=$(make_release)
