@@ -13,16 +13,17 @@ source release/lib.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# make_release: makes the release, its lines shown, and prints its folder,
-# which its last line but the left-out ones names.
+# make_release: makes the release, its lines shown, and sets made to its
+# folder, which its line of the count of downloads names. (The lines are
+# kept in a file of their own: a tee to /dev/stderr would open standard
+# error's file anew, and cut short the log that it may be.)
 make_release() {
-    local lines
-    lines=$(release/make-release | tee /dev/stderr)
-    sed -n 's/^== \(.*\): [0-9]* downloads, and SHA256SUMS$/\1/p' <<<"$lines"
+    release/make-release | tee "$work/lines"
+    made=$(sed -n 's/^== \(.*\): [0-9]* downloads, and SHA256SUMS$/\1/p' "$work/lines")
+    [ -d "$made" ] || fail "make-release named no release folder"
 }
 
-made=$(make_release)
-[ -d "$made" ] || fail "make-release named no release folder"
+make_release
 cp "$made/SHA256SUMS" "$work/first"
 listed=$(cut -d' ' -f3- "$made/SHA256SUMS" | sort)
 present=$(cd "$made" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
@@ -36,8 +37,9 @@ checked=$(cd "$work/user" && sha256sum -c SHA256SUMS --ignore-missing)
 [ "$checked" = "$one: OK" ] || fail "a user's check of $one alone says: $checked"
 
 echo "== the release again"
-again=$(make_release)
-[ "$again" = "$made" ] || fail "the second release went into $again, not $made"
+first_folder=$made
+make_release
+[ "$made" = "$first_folder" ] || fail "the second release went into $made, not $first_folder"
 diff "$work/first" "$made/SHA256SUMS" || fail "the second release differs from the first"
 count=$(wc -l <"$work/first")
 echo "release: made twice, the same bytes; SHA256SUMS lists $count downloads, each as it is"
