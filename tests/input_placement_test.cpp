@@ -30,6 +30,7 @@
 #include "next_reader.hpp"
 #include "posix/descriptor_input.hpp"
 #include "programs.hpp"
+#include "same_reads.hpp"
 #include "test_sockets.hpp"
 #include "test_streams.hpp"
 #include "test_texts.hpp"
@@ -110,8 +111,7 @@ TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
             TestInput input{source.descriptor(), placement, row.calls};
             Reads ours = read_with(input, told);
             ours.rest = read_to_end(source.descriptor());
-            EXPECT_EQ(ours.results, model.results);
-            EXPECT_EQ(ours.values, model.values);
+            expect_same_reads(ours, model);
             EXPECT_EQ(ours.error_number, EPERM);
             EXPECT_EQ(ours.rest, model.rest.substr(1));
         }
@@ -141,8 +141,7 @@ TEST(InputPlacement, PacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
         TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
         const Reads ours = read_with(input);
         const Reads model = model_reads("1 2");
-        EXPECT_EQ(ours.results, model.results);
-        EXPECT_EQ(ours.values, model.values);
+        expect_same_reads(ours, model);
         EXPECT_EQ(ours.error_number, row.error_number);
         EXPECT_EQ(packets.packets_left(), row.left);
     }

@@ -33,6 +33,7 @@
 #include "next_reader.hpp"
 #include "posix/descriptor_input.hpp"
 #include "programs.hpp"
+#include "same_reads.hpp"
 #include "test_sockets.hpp"
 #include "test_streams.hpp"
 #include "test_texts.hpp"
@@ -72,8 +73,7 @@ TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
                 TestInput input{packets.read_end(), console::placement_of(packets.read_end())};
                 const Reads ours = read_with(input, true);
                 const Reads model = model_reads(packet);
-                EXPECT_EQ(ours.results, model.results);
-                EXPECT_EQ(ours.values, model.values);
+                expect_same_reads(ours, model);
                 EXPECT_EQ(ours.error_number, 0);
                 EXPECT_EQ(peek_offset_of(packets.read_end()), offset);
                 EXPECT_EQ(packets.next_packet(), "next");
@@ -217,8 +217,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
             TestInput input{packets.read_end(), Placement{InputKind::packet_socket}, calls};
             const Reads ours = read_with(input, true);
             const Reads model = model_reads(row.read);
-            EXPECT_EQ(ours.results, model.results);
-            EXPECT_EQ(ours.values, model.values);
+            expect_same_reads(ours, model);
             EXPECT_EQ(ours.error_number, row.error_number);
             EXPECT_EQ(peek_offset_of(packets.read_end()), offset);
             EXPECT_EQ(packets.next_packet(), row.left);

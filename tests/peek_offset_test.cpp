@@ -33,6 +33,7 @@
 #include "next_reader.hpp"
 #include "posix/descriptor_input.hpp"
 #include "programs.hpp"
+#include "same_reads.hpp"
 #include "test_sockets.hpp"
 #include "test_streams.hpp"
 #include "test_texts.hpp"
@@ -103,8 +104,7 @@ TEST(PeekOffset, IsNeverAsideAcrossAWait) {
                 TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
                 const Reads ours = read_with(input, told);
                 const Reads model = model_reads(another_reader_first ? "" : "1 2 3 ");
-                EXPECT_EQ(ours.results, model.results);
-                EXPECT_EQ(ours.values, model.values);
+                expect_same_reads(ours, model);
                 EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
                 // No wait where the socket holds bytes: another reader that
                 // takes them all before the look leaves the end to be seen.
@@ -157,8 +157,7 @@ TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
         TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
         const Reads ours = read_with(input, told);
         const Reads model = model_reads(then_written);
-        EXPECT_EQ(ours.results, model.results);
-        EXPECT_EQ(ours.values, model.values);
+        expect_same_reads(ours, model);
         EXPECT_EQ(ours.error_number, 0);
         EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
         if (emptied.writer >= 0) {
@@ -278,8 +277,7 @@ TEST(PeekOffset, ReceiveTimeoutLimitsEachWait) {
             TestInput input{socket.read_end(), console::placement_of(socket.read_end()), calls};
             const Reads ours = read_with(input, true);
             const Reads model = model_reads("1 2 3 4 5 ");
-            EXPECT_EQ(ours.results, model.results);
-            EXPECT_EQ(ours.values, model.values);
+            expect_same_reads(ours, model);
             EXPECT_EQ(ours.error_number, EAGAIN);
             EXPECT_FALSE(timed.waited_without_end);
             EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);

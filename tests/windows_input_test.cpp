@@ -23,6 +23,7 @@
 #include "gtest_check_log.hpp"
 #include "reader_cases.hpp"
 #include "reader_checks.hpp"
+#include "same_reads.hpp"
 #include "scanf_reference.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
@@ -68,8 +69,7 @@ void expect_reads_as_the_model(std::string_view text, const TestedHandleKind& ro
     WindowsSource source{row.holder, std::string{text}};
     TestHandleInput input{source.handle(), row.placement};
     const Reads ours = read_with(input, true);
-    EXPECT_EQ(ours.results, model.results);
-    EXPECT_EQ(ours.values, model.values);
+    expect_same_reads(ours, model);
     if (row.placement.kind == HandleKind::line_console) {
         // Read as it comes, a window at a time, and nothing read goes back:
         // the windows that these reads reach hold all of each text.
@@ -323,8 +323,7 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
         EXPECT_EQ(placement.unknown_because, console::error_number_of(why));
         TestHandleInput input{source.handle(), placement, calls_without_looks()};
         const Reads ours = read_with(input, true);
-        EXPECT_EQ(ours.results, model.results);
-        EXPECT_EQ(ours.values, model.values);
+        expect_same_reads(ours, model);
         EXPECT_EQ(ours.error_number, console::error_number_of(why));
         EXPECT_EQ(source.rest(), model.rest.substr(1));
     }
@@ -370,8 +369,7 @@ TEST(HandleInput, EmptyNonBlockingPipeIsWaitedOnWithPauses) {
         non_blocking = NonBlocking{3};
         TestHandleInput input{source.handle(), kind, non_blocking_calls()};
         const Reads ours = read_with(input, true);
-        EXPECT_EQ(ours.results, model.results);
-        EXPECT_EQ(ours.values, model.values);
+        expect_same_reads(ours, model);
         EXPECT_EQ(ours.error_number, 0);
         EXPECT_EQ(non_blocking.pauses, 3);
     }
