@@ -57,8 +57,8 @@ class PeekOffset {
     int descriptor_;
     const SystemCalls& calls_;
     int found_ = -1;  // the option as found
-    int query_refused_because_ =
-        0;  // the errno of a query that failed otherwise than for want of it
+    // The errno of a query that failed otherwise than for want of the option.
+    int query_refused_because_ = 0;
     bool known_ = false;
     bool aside_ = false;
 };
