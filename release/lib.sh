@@ -79,30 +79,50 @@ load_architectures() {
     done <<<"$rows"
 }
 
-# musl_architectures: Debian's names of the architectures of the table that
-# have musl, one to a line.
-musl_architectures() {
-    local name
-    for name in "${architecture_names[@]}"; do
-        [ -z "${expected_musl_file_description[$name]}" ] || echo "$name"
-    done
-}
-
-# ensure_musl ARCHITECTURE...: installs Debian's musl for each architecture:
-# musl-tools and musl-dev for the build machine's own, and multiarch
-# musl-dev:NAME, its architecture added to dpkg first, for each other.
+# ensure_musl ARCHITECTURE...: installs Debian's musl for each of these
+# architectures that the table says has it: musl-tools and musl-dev for the
+# build machine's own, and multiarch musl-dev:NAME, its architecture added
+# to dpkg first, for each other.
 ensure_musl() {
     local host foreign name packages=()
     host=$(host_architecture)
     foreign=$(dpkg --print-foreign-architectures)
     for name in "$@"; do
+        [ -n "${expected_musl_file_description[$name]}" ] || continue
         # Named with its architecture: dpkg-query asked of a package that
         # is installed for several answers for each.
         [ "$name" = "$host" ] || grep -qx "$name" <<<"$foreign" || dpkg --add-architecture "$name"
         packages+=("musl-dev:$name")
         [ "$name" != "$host" ] || packages+=(musl-tools)
     done
-    ensure_packages "${packages[@]}"
+    ((${#packages[@]} == 0)) || ensure_packages "${packages[@]}"
+}
+
+# cross_compilers: Debian's cross compiler, g++-TRIPLET, for each
+# architecture of the table but the build machine's own, one to a line.
+cross_compilers() {
+    local others architecture triplet
+    others=$(other_architectures)
+    for architecture in $others; do
+        triplet=$(gnu_triplet "$architecture")
+        echo "g++-$triplet"
+    done
+}
+
+# side_by_side COMMAND...: starts the command in the background, first
+# waiting, while RANKS_SIDE_BY_SIDE commands that it started are running (2
+# unless set), for one of them to end; the caller waits for the last ones
+# and reads their results.
+side_by_side_running=0
+side_by_side() {
+    local most=${RANKS_SIDE_BY_SIDE:-2}
+    [[ $most =~ ^[1-9][0-9]*$ ]] || fail "RANKS_SIDE_BY_SIDE is $most, not a count"
+    if ((side_by_side_running >= most)); then
+        wait -n || true
+        side_by_side_running=$((side_by_side_running - 1))
+    fi
+    "$@" &
+    side_by_side_running=$((side_by_side_running + 1))
 }
 
 # require_architecture NAME: stops, listing the names it knows, unless

@@ -18,6 +18,7 @@ load_architectures
 
 # Builds, tests and packs one architecture, with the GNU C library and,
 # where it has musl, with musl too, and checks its packages.
+# shellcheck disable=SC2317 # run through side_by_side
 run_architecture() {
     local architecture=$1 start=$SECONDS
     RANKS_ARCH=$architecture cmake --workflow --preset cross
@@ -45,27 +46,21 @@ for architecture in "${architectures[@]}"; do
 done
 # musl is installed before the builds start side by side, which would each
 # wait for apt's lock.
-with_musl=()
-for architecture in "${architectures[@]}"; do
-    [ -z "${expected_musl_file_description[$architecture]}" ] || with_musl+=("$architecture")
-done
-((${#with_musl[@]} == 0)) || ensure_musl "${with_musl[@]}"
+ensure_musl "${architectures[@]}"
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
+# One architecture in a process of its own, which stops at its first
+# failure, its output in its log.
+# shellcheck disable=SC2317 # run through side_by_side
+run_logged() {
+    echo "== $1: cross-built, tested under qemu-user, packed"
+    (run_architecture "$1" >"build/cross-$1.log" 2>&1)
+}
+
 mkdir -p build
-side_by_side=${RANKS_SIDE_BY_SIDE:-2}
-[[ $side_by_side =~ ^[1-9][0-9]*$ ]] || fail "RANKS_SIDE_BY_SIDE is $side_by_side, not a count"
-running=0
 for architecture in "${architectures[@]}"; do
-    if ((running == side_by_side)); then
-        wait -n || true
-        running=$((running - 1))
-    fi
-    echo "== $architecture: cross-built, tested under qemu-user, packed"
-    # Each in a process of its own, which stops at its first failure.
-    (run_architecture "$architecture" >"build/cross-$architecture.log" 2>&1) &
-    running=$((running + 1))
+    side_by_side run_logged "$architecture"
 done
 wait
 

@@ -33,7 +33,10 @@ cat >"$probe/relro.c" <<'END'
 __attribute__((section(".data.rel.ro"))) int protected_value = 1;
 int main(void) { *(volatile int *)&protected_value = 2; return protected_value - 2; }
 END
-musl_lib=/usr/lib/$(gnu_triplet "$host" | sed -E 's/-gnu(abi64)?/-musl/')
+# musl's folder, as musl.cmake found it: where the build's specs file finds
+# musl's start file.
+musl_lib=$(sed -n 's|^\(/[^ ]*\)/rcrt1\.o .*|\1|p' "$build/musl-static-pie.specs")
+[ -f "$musl_lib/musl-gcc.specs" ] || fail "$build/musl-static-pie.specs names no folder of musl's"
 gcc -specs="$musl_lib/musl-gcc.specs" -specs="$build/musl-static-pie.specs" \
     -static-pie -fPIE -Wl,-z,relro,-z,now "$probe/relro.c" -o "$probe/musl"
 musl_description=$(file -b "$probe/musl")
