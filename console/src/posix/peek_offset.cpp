@@ -46,9 +46,21 @@ int PeekOffset::wait_for_bytes() noexcept {
     return low_mark_above_one() ? wait_in_slices(timeout) : wait_once(timeout);
 }
 
-bool PeekOffset::holds_bytes() const noexcept {
+// Where the socket will not say what it holds, a byte or the end is
+// looked for at its head, with the offset aside for that look alone, which
+// does not wait. Where the offset cannot be set aside or put back, there
+// is no wait either: the look that follows meets the failure and tells it.
+bool PeekOffset::holds_bytes() noexcept {
     int held = 0;
-    return calls_.bytes_held(descriptor_, &held) == 0 && held > 0;
+    if (calls_.bytes_held(descriptor_, &held) == 0) {
+        return held > 0;
+    }
+    if (set_aside() != 0) {
+        return true;
+    }
+    unsigned char byte = 0;
+    const bool found = calls_.recv(descriptor_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+    return restore() != 0 || found;
 }
 
 // A poll of a TCP socket finds it readable only once it holds SO_RCVLOWAT

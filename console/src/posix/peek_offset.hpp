@@ -49,7 +49,7 @@ class PeekOffset {
     [[nodiscard]] int restore() noexcept;
 
   private:
-    [[nodiscard]] bool holds_bytes() const noexcept;
+    [[nodiscard]] bool holds_bytes() noexcept;
     [[nodiscard]] bool low_mark_above_one() const noexcept;
     [[nodiscard]] int wait_once(int timeout) noexcept;
     [[nodiscard]] int wait_in_slices(int timeout) noexcept;

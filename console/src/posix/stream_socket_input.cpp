@@ -31,12 +31,12 @@ std::span<const unsigned char> StreamSocketInput::look_ahead() noexcept {
 
 // A receive waits for as many bytes as it asks for, up to the socket's
 // SO_RCVLOWAT, however many the stream holds: a look asks for no more than
-// the stream holds, or for one byte where it holds none, so that the low
-// mark never keeps it waiting on bytes that are there.
+// the stream holds, or for one byte where it holds none or will not say,
+// so that the low mark never keeps it waiting on bytes that are there.
 std::size_t StreamSocketInput::look_size() noexcept {
     int held = 0;
     if (calls().bytes_held(descriptor(), &held) != 0) {
-        return window_size;
+        return 1;
     }
     return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(held, 0)), 1, window_size);
 }
