@@ -2,9 +2,10 @@
 // of up to LENGTH bytes drawn from a fixed alphabet of byte classes, read by
 // read: the same result, the same Value and the same position after each
 // read, on both of the reader's paths (scanning a window in place, and
-// taking one byte at a time). Only the differences that scanf_reference
-// lists are allowed. Writes how many inputs and reads it compared, and each
-// kind of difference it met; exits 1 on any difference not listed.
+// taking one byte at a time), by a reader not told its reads and by one
+// told of each, which must also use of every look what it said it would. Only the differences that
+// scanf_reference lists are allowed. Writes how many inputs and reads it compared, and each kind of
+// difference it met; exits 1 on any difference not listed.
 //
 //   exhaustive_scanf_check LENGTH
 //
@@ -108,10 +109,41 @@ void show_input(std::string_view input) {
     static_cast<void>(std::fputc('"', stdout));
 }
 
+// How the reader is made: not told its reads, or told of each, as the
+// programs' reader is told its ten, so that it says at each look what the
+// read will use of it.
+enum class Reader : bool { not_told, told };
+
+// One read, and the rest left: by the reader that is not told, or by a
+// reader of its own, told that it makes this one read.
+[[nodiscard]] ReadResult read_once(Reader kind, console::ValueReader& not_told,
+                                   console::Input& input, console::Value& value) noexcept {
+    if (kind == Reader::not_told) {
+        const ReadResult result = not_told.read(value);
+        not_told.leave_rest();
+        return result;
+    }
+    console::ValueReader told{input, 1};
+    const ReadResult result = told.read(value);
+    told.leave_rest();
+    return result;
+}
+
+// The reads of the input have come to a stop: a told reader must have used
+// of each look what it said it would use.
+void check_what_the_reader_said(std::string_view input, std::size_t window_size, Reader kind,
+                                const MemoryInput& ours, Tally& tally) {
+    if (kind == Reader::told && ours.misjudged() != 0 && ++tally.unlisted <= shown_at_most) {
+        show_input(input);
+        std::printf(", window of %zu, told: %d looks used other than the reader said\n",
+                    window_size, ours.misjudged());
+    }
+}
+
 // Reads the input both ways at once, until it ends or a read blocks without
 // consuming anything (every later read would do the same).
-void compare(std::string_view input, std::size_t window_size, ReferenceStream& reference,
-             Tally& tally) {
+void compare(std::string_view input, std::size_t window_size, Reader kind,
+             ReferenceStream& reference, Tally& tally) {
     MemoryInput ours{input, window_size};
     console::ValueReader reader{ours};
     std::FILE* const theirs = reference.load(input);
@@ -119,8 +151,7 @@ void compare(std::string_view input, std::size_t window_size, ReferenceStream& r
         const std::size_t before = ours.position();
         console::Value our_value = untouched;
         int their_value = untouched;
-        const ReadResult our_read = reader.read(our_value);
-        reader.leave_rest();
+        const ReadResult our_read = read_once(kind, reader, ours, our_value);
         const int their_result = scanf_reference::library_scan(theirs, their_value);
         const long their_position = std::ftell(theirs);
         ++tally.reads;
@@ -150,6 +181,7 @@ void compare(std::string_view input, std::size_t window_size, ReferenceStream& r
         }
         // cppcheck-suppress knownConditionTrueFalse ; the read moved it, through the reader
         if (our_result == -1 || (our_result == 0 && ours.position() == before)) {
+            check_what_the_reader_said(input, window_size, kind, ours, tally);
             return;
         }
     }
@@ -169,8 +201,10 @@ void compare_every_input_of(std::size_t length, Tally& tally) {
             bytes[place] = alphabet[classes[place]];
         }
         const std::string_view input{bytes.data(), length};
-        compare(input, input.size(), reference, tally);
-        compare(input, 1, reference, tally);
+        for (const Reader kind : {Reader::not_told, Reader::told}) {
+            compare(input, input.size(), kind, reference, tally);
+            compare(input, 1, kind, reference, tally);
+        }
         ++tally.inputs;
         std::size_t place = 0;
         while (place < length && ++classes[place] == alphabet.size()) {
@@ -211,7 +245,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "inputs of up to %zu bytes over %zu byte classes: %llu inputs, %llu reads, each "
-        "input on both reading paths\n",
+        "input on both reading paths, by a reader told its reads and by one not told\n",
         longest_input, alphabet.size(), tally.inputs, tally.reads);
     show_listed(Difference::sign_at_the_end, tally.sign_at_the_end);
     show_listed(Difference::white_space_at_the_end, tally.white_space_at_the_end);
