@@ -74,6 +74,23 @@ class DirectFile {
     int reading = -1;
 };
 
+// A file is read a window per call, however much white space stands
+// before its numbers. The calls are counted, not timed: a read of a byte
+// per call makes a few MiB of blank lines take seconds.
+TEST(InputFaults, FileIsReadAWindowPerCall) {
+    constexpr std::size_t windows = 8;
+    const std::string text =
+        std::string(windows * console::Input::window_size, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12 x";
+    const DescriptorSource source{InputKind::file, text};
+    start_faults(InputKind::file, source.descriptor(), {});
+    TestInput input{source.descriptor(), console::placement_of(source.descriptor()),
+                    faulty_calls()};
+    const Reads ours = read_with(input, true);
+    expect_same_reads(ours, model_reads(text));
+    // A read for each window and one for the last part, and a seek back.
+    EXPECT_LE(calls_made(), static_cast<int>(windows) + 2);
+}
+
 // A file opened with O_DIRECT is read from the start of the block that
 // holds its offset. A read that fails there ends the input, told, with no
 // later read, and leaves the offset where it stood for whoever reads next.

@@ -356,6 +356,26 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
     }
 }
 
+// Another reader takes some of what the input looked at, so that the take
+// comes back short, and the take that would go on fails with an error of
+// its own, as a TCP reset fails it: the input ends at the failure, told,
+// and no read is made of the bytes that the short take got.
+TEST(InputFaults, TakeThatFailsAfterAShortTakeEndsTheInputWithNothingRead) {
+    constexpr std::string_view all_needed = "1 2 3 4 5 6 7 8 9 10 11 12";
+    for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
+        SCOPED_TRACE(name_of(kind));
+        const DescriptorSource source{kind, all_needed};
+        // The look; the take, short; the take of the rest, which fails.
+        start_faults(kind, source.descriptor(), {Fault::none, Fault::none, Fault::failure});
+        another_reader(1, 2);
+        TestInput input{source.descriptor(), kind, faulty_calls()};
+        const Reads ours = read_with(input, Reader::told_the_reads);
+        EXPECT_EQ(takes_made(), 2);
+        expect_same_reads(ours, model_reads(""));
+        EXPECT_EQ(ours.error_number, EIO);
+    }
+}
+
 // Another reader empties the stream between the look and the take while
 // its writer is still there, and the writer writes more later: the take
 // finds the stream empty at once, without waiting for the writer, and the

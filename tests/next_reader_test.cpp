@@ -185,11 +185,13 @@ TEST_P(NextReader, NoDescriptorToSpareTellsThatTheByteAfterTheTenthIsLost) {
 
 // The input's own pipes go above the standard descriptors, which may be
 // closed: in the place of standard output, a pipe of its own would take
-// the Report. With standard output and standard error closed, the program
-// ends with status 1, a write error that it cannot tell, and leaves the
-// rest. With standard output closed and one descriptor to spare, its pipe
-// lands half in standard output's place and cannot be moved, so none is
-// used, and the byte after the tenth number is lost and told.
+// the Report, and in standard error's the error line. With standard output
+// and standard error closed, the program ends with status 1, a write error
+// that it cannot tell, and leaves the rest. With a standard descriptor
+// closed and too few to spare, its pipe lands in that place and cannot be
+// moved, so none is used, every copy of it closed, and the byte after the
+// tenth number is lost and told, where it can be: never by a signal from
+// an error line written into what is left of that pipe.
 TEST_P(NextReader, ClosedStandardDescriptorsStayClosed) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
@@ -201,7 +203,10 @@ TEST_P(NextReader, ClosedStandardDescriptorsStayClosed) {
     };
     for (const Row& row :
          {Row{"exec 1>&- 2>&-", "", " 11 12 13 rest"},
-          Row{"exec 1>&- && ulimit -n 4", read_error_line(program(), EMFILE), "11 12 13 rest"}}) {
+          Row{"exec 1>&- && ulimit -n 4", read_error_line(program(), EMFILE), "11 12 13 rest"},
+          Row{"exec 2>&- && ulimit -n 4", "", "11 12 13 rest"},
+          Row{"exec 1>&- 2>&- && ulimit -n 3", "", "11 12 13 rest"},
+          Row{"exec 1>&- 2>&- && ulimit -n 4", "", "11 12 13 rest"}}) {
         SCOPED_TRACE(row.steps);
         DescriptorSource stream{Holder::pipe, numbers(1, 13, " ") + "rest", fed_by_a_child};
         const Outcome outcome = run(after_shell_steps(row.steps, command(program())), "",

@@ -85,11 +85,13 @@ TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
 // Where another reader takes a packet between the input's calls, or a
 // look further fails: before the take of a packet that fits the window,
 // which finds a larger one in its place, or none, until the writer sends
-// another; between two windows of a packet; before the take of a packet
-// larger than the window.
+// another, or an error of the socket's own, as a connected datagram
+// socket's ICMP port unreachable; between two windows of a packet; before
+// the take of a packet larger than the window.
 enum class PacketFault {
     small_one_taken,
     small_one_taken_then_another_sent,
+    small_one_taken_with_an_error_pending,
     taken_between_windows,
     look_fails,
     taken_before_take,
@@ -101,6 +103,8 @@ enum class PacketFault {
             return "a packet that fits taken";
         case PacketFault::small_one_taken_then_another_sent:
             return "a packet that fits taken, then another sent";
+        case PacketFault::small_one_taken_with_an_error_pending:
+            return "a packet that fits taken, with an error pending";
         case PacketFault::taken_between_windows:
             return "taken between windows";
         case PacketFault::look_fails:
@@ -132,9 +136,14 @@ void writer_sends_again() {
 ssize_t racing_receive(int descriptor, void* buffer, std::size_t size, int flags) {
     const bool take = (flags & MSG_PEEK) == 0;
     const bool small_one = packet_fault == PacketFault::small_one_taken ||
-                           packet_fault == PacketFault::small_one_taken_then_another_sent;
+                           packet_fault == PacketFault::small_one_taken_then_another_sent ||
+                           packet_fault == PacketFault::small_one_taken_with_an_error_pending;
     if (take && packet_fault_to_come && small_one == (buffer != nullptr)) {
         another_reader_takes_a_packet(descriptor);
+        if (packet_fault == PacketFault::small_one_taken_with_an_error_pending) {
+            errno = ECONNREFUSED;
+            return -1;
+        }
     } else if (!take) {
         writer_sends_again();
     }
@@ -160,7 +169,9 @@ ssize_t racing_look(int descriptor, msghdr* message, int flags) {
 // A packet is told lost, or a look fails, told; the reads end with the
 // bytes shown; and nothing more is taken, but where the take of a packet
 // larger than the window took another packet in its place. A packet of
-// just the window's size that takes the place of one taken is no loss.
+// just the window's size that takes the place of one taken is no loss, nor
+// is the taking of one of just the window's size. An error of the socket's
+// own at the take is told, also where another reader took the packet.
 // The peek offset, where it is set, is as found once the input has left
 // the rest.
 TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
@@ -172,6 +183,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     const std::string first = padded(window, "1 2 3 ");
     const std::string larger = first + "4 5";
     const std::string just_the_window = padded(window, "6 7 8x");
+    const std::string ten_and_more = "21 22 23 24 25 26 27 28 29 30 31 32x";
     struct Row {
         PacketFault fault;
         std::vector<std::string> packets;
@@ -190,6 +202,16 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
          just_the_window,
          0,
          "next"},
+        {PacketFault::small_one_taken,
+         {just_the_window, ten_and_more, "next"},
+         ten_and_more,
+         0,
+         "next"},
+        {PacketFault::small_one_taken_with_an_error_pending,
+         {"1 2 3 ", ten_and_more},
+         "",
+         ECONNREFUSED,
+         ten_and_more},
         {PacketFault::small_one_taken_then_another_sent, {"1 2 3 "}, "4 5 6x", 0, ""},
         {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next"},
         {PacketFault::look_fails, {larger, "next"}, first, EIO, std::string(64, ' ')},

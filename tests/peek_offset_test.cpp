@@ -61,6 +61,15 @@ void note_a_wait(int descriptor) {
         watch.aside_at_a_wait || peek_offset_of(descriptor) != found_peek_offset;
 }
 
+[[nodiscard]] const char* name_of_socket(int type) {
+    return type == SOCK_STREAM ? "stream socket"
+                               : (type == SOCK_DGRAM ? "datagram socket" : "packet socket");
+}
+
+[[nodiscard]] InputKind kind_of_socket(int type) {
+    return type == SOCK_STREAM ? InputKind::stream_socket : InputKind::packet_socket;
+}
+
 TEST(PeekOffset, IsNeverAsideAcrossAWait) {
     console::SystemCalls calls = console::system_calls();
     calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
@@ -80,41 +89,52 @@ TEST(PeekOffset, IsNeverAsideAcrossAWait) {
         }
         return ::recv(descriptor, buffer, size, flags);
     };
-    for (const bool another_reader_first : {false, true}) {
-        for (const bool told : {false, true}) {
-            for (const bool times_out : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << (another_reader_first ? "another reader first, " : "")
-                             << (told ? "told the reads, " : "")
-                             << (times_out ? "a timeout" : "the writer's end"));
-                SocketPair socket{SOCK_STREAM};
-                if (::setsockopt(socket.read_end(), SOL_SOCKET, SO_PEEK_OFF, &found_peek_offset,
-                                 sizeof found_peek_offset) != 0) {
-                    GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+    struct Row {
+        int type;
+        bool another_reader_first;
+        bool told;
+        bool times_out;
+    };
+    std::vector<Row> rows;
+    for (const int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
+        for (const bool another_reader_first : {false, true}) {
+            for (const bool told : {false, true}) {
+                for (const bool times_out : {false, true}) {
+                    rows.push_back({type, another_reader_first, told, times_out});
                 }
-                const timeval timeout{0, 100000};
-                ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
-                                       sizeof timeout),
-                          0);
-                watch = PeekOffsetWatch{.another_reader_first = another_reader_first};
-                socket.send("1 2 3 ");
-                if (!times_out) {
-                    socket.close_write_end();
-                }
-                TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
-                const Reads ours = read_with(input, told);
-                const Reads model = model_reads(another_reader_first ? "" : "1 2 3 ");
-                expect_same_reads(ours, model);
-                EXPECT_EQ(ours.error_number, times_out ? EAGAIN : 0);
-                // No wait where the socket holds bytes: another reader that
-                // takes them all before the look leaves the end to be seen.
-                if (times_out || !another_reader_first) {
-                    EXPECT_GT(watch.polls, 0);
-                }
-                EXPECT_FALSE(watch.aside_at_a_wait);
-                EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
             }
         }
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << name_of_socket(row.type) << ", "
+                     << (row.another_reader_first ? "another reader first, " : "")
+                     << (row.told ? "told the reads, " : "")
+                     << (row.times_out ? "a timeout" : "the writer's end"));
+        SocketPair socket{row.type};
+        if (!socket.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        const timeval timeout{0, 100000};
+        ASSERT_EQ(
+            ::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout), 0);
+        watch = PeekOffsetWatch{.another_reader_first = row.another_reader_first};
+        socket.send("1 2 3 ");
+        if (!row.times_out) {
+            socket.close_write_end();
+        }
+        TestInput input{socket.read_end(), Placement{kind_of_socket(row.type)}, calls};
+        const Reads ours = read_with(input, row.told);
+        const Reads model = model_reads(row.another_reader_first ? "" : "1 2 3 ");
+        expect_same_reads(ours, model);
+        EXPECT_EQ(ours.error_number, row.times_out ? EAGAIN : 0);
+        // No wait where the socket holds bytes: another reader that
+        // takes them all before the look leaves the end to be seen.
+        if (row.times_out || !row.another_reader_first) {
+            EXPECT_GT(watch.polls, 0);
+        }
+        EXPECT_FALSE(watch.aside_at_a_wait);
+        EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
     }
 }
 
@@ -146,76 +166,106 @@ TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
         return ::recv(descriptor, buffer, size, flags);
     };
     constexpr std::string_view then_written = "1 2 3 4 5 6 7 8 9 10 11 12";
-    for (const bool told : {false, true}) {
-        SCOPED_TRACE(told ? "told the reads" : "not told the reads");
-        SocketPair socket{SOCK_STREAM};
-        if (!socket.set_peek_offset(found_peek_offset)) {
-            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
-        }
-        socket.send("31 32 ");
-        emptied = {true, socket.hand_on_writer(), then_written};
-        TestInput input{socket.read_end(), Placement{InputKind::stream_socket}, calls};
-        const Reads ours = read_with(input, told);
-        const Reads model = model_reads(then_written);
-        expect_same_reads(ours, model);
-        EXPECT_EQ(ours.error_number, 0);
-        EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
-        if (emptied.writer >= 0) {
-            static_cast<void>(::close(std::exchange(emptied.writer, -1)));
+    for (const int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
+        for (const bool told : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << name_of_socket(type) << (told ? ", told the reads" : ", not told"));
+            SocketPair socket{type};
+            if (!socket.set_peek_offset(found_peek_offset)) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+            }
+            socket.send("31 32 ");
+            emptied = {true, socket.hand_on_writer(), then_written};
+            TestInput input{socket.read_end(), Placement{kind_of_socket(type)}, calls};
+            const Reads ours = read_with(input, told);
+            const Reads model = model_reads(then_written);
+            expect_same_reads(ours, model);
+            EXPECT_EQ(ours.error_number, 0);
+            EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+            if (emptied.writer >= 0) {
+                static_cast<void>(::close(std::exchange(emptied.writer, -1)));
+            }
         }
     }
 }
 
-[[nodiscard]] const char* name_of_socket(int type) {
-    return type == SOCK_STREAM ? "stream socket"
-                               : (type == SOCK_DGRAM ? "datagram socket" : "packet socket");
-}
-
-// What a query of SO_PEEK_OFF fails with.
-int query_refusal = 0;
+// Which call on SO_PEEK_OFF a sandbox refuses, and with what.
+enum class Refused : unsigned char { query, set };
+struct Refusal {
+    Refused call = Refused::query;
+    int error_number = 0;
+};
+Refusal refusal;
 
 // A query of SO_PEEK_OFF that a sandbox refuses, with EPERM, leaves the
-// offset unknown: nothing is looked at or taken, the refusal is told, and
-// the socket is left as it was, its offset and every byte. Only ENOPROTOOPT
+// offset unknown: nothing is looked at or taken, the refusal is told at
+// once, without a wait where the socket holds nothing yet, and the socket
+// is left as it was, its offset and every byte. So it is where the query
+// goes through and setting the offset aside is refused. Only ENOPROTOOPT
 // says that there is no offset, and then the socket is read as ever.
-TEST(PeekOffset, RefusedQueryIsToldAndLeavesTheSocketAsItWas) {
+TEST(PeekOffset, RefusedQueryOrSetIsToldAndLeavesTheSocketAsItWas) {
     constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 rest";
     struct Row {
-        int refusal;
+        Refusal refusal;
         int type;
-        int offset;  // as set before, -1 for none
+        int offset;      // as set before, -1 for none
+        bool empty_yet;  // the socket holds nothing, and has a receive timeout
     };
     console::SystemCalls calls = console::system_calls();
-    calls.peek_offset = [](int, int*) {
-        errno = query_refusal;
+    calls.peek_offset = [](int descriptor, int* offset) {
+        if (refusal.call != Refused::query) {
+            return console::system_calls().peek_offset(descriptor, offset);
+        }
+        errno = refusal.error_number;
         return -1;
     };
+    calls.set_peek_offset = [](int descriptor, int offset) {
+        if (refusal.call != Refused::set) {
+            return console::system_calls().set_peek_offset(descriptor, offset);
+        }
+        errno = refusal.error_number;
+        return -1;
+    };
+    constexpr Refusal query_refused{Refused::query, EPERM};
+    constexpr Refusal set_refused{Refused::set, EPERM};
     for (const Row row :
-         {Row{EPERM, SOCK_STREAM, -1}, Row{EPERM, SOCK_STREAM, 0}, Row{EPERM, SOCK_STREAM, 5},
-          Row{EPERM, SOCK_SEQPACKET, 0}, Row{ENOPROTOOPT, SOCK_STREAM, -1}}) {
+         {Row{query_refused, SOCK_STREAM, -1, false}, Row{query_refused, SOCK_STREAM, 0, false},
+          Row{query_refused, SOCK_STREAM, 5, false}, Row{query_refused, SOCK_SEQPACKET, 0, false},
+          Row{query_refused, SOCK_STREAM, -1, true}, Row{query_refused, SOCK_SEQPACKET, 5, true},
+          Row{{Refused::query, ENOPROTOOPT}, SOCK_STREAM, -1, false},
+          Row{set_refused, SOCK_STREAM, 5, false}, Row{set_refused, SOCK_SEQPACKET, 0, false}}) {
         for (const bool told : {false, true}) {
             SCOPED_TRACE(testing::Message()
-                         << "errno " << row.refusal << ", " << name_of_socket(row.type)
-                         << ", offset " << row.offset << (told ? ", told" : ", not told"));
-            query_refusal = row.refusal;
+                         << (row.refusal.call == Refused::query ? "query" : "set")
+                         << " refused with errno " << row.refusal.error_number << ", "
+                         << name_of_socket(row.type) << ", offset " << row.offset
+                         << (row.empty_yet ? ", empty yet" : "") << (told ? ", told" : ""));
+            refusal = row.refusal;
             SocketPair socket{row.type};
             if (!socket.set_peek_offset(row.offset)) {
                 GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
             }
-            socket.send(text);
-            socket.close_write_end();
-            const Placement placement{row.type == SOCK_STREAM ? InputKind::stream_socket
-                                                              : InputKind::packet_socket};
+            if (row.empty_yet) {
+                const timeval timeout{0, 100000};
+                ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
+                                       sizeof timeout),
+                          0);
+            } else {
+                socket.send(text);
+                socket.close_write_end();
+            }
             Reads ours;
             {
-                TestInput input{socket.read_end(), placement, calls};
+                TestInput input{socket.read_end(), Placement{kind_of_socket(row.type)}, calls};
                 ours = read_with(input, told);
             }
+            refusal = {};
             EXPECT_EQ(socket.peek_offset(), row.offset);
-            if (row.refusal == EPERM) {
+            if (row.refusal.error_number == EPERM) {
                 EXPECT_EQ(ours.results, model_reads("").results);
                 EXPECT_EQ(ours.error_number, EPERM);
-                EXPECT_EQ(read_to_end(socket.read_end()), text);
+                socket.close_write_end();
+                EXPECT_EQ(read_to_end(socket.read_end()), row.empty_yet ? "" : text);
             } else {
                 // No offset: every read as from any socket.
                 EXPECT_EQ(ours.values, model_reads(text).values);
@@ -282,6 +332,48 @@ TEST(PeekOffset, ReceiveTimeoutLimitsEachWait) {
             EXPECT_FALSE(timed.waited_without_end);
             EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
         }
+    }
+}
+
+// With the peek offset set, the input waits itself for as long as the
+// socket's receive timeout, once: what comes within it is read, a second
+// and all, and a timeout that runs out ends the input, however soon more
+// would have come after it.
+TEST(PeekOffset, ReceiveTimeoutIsWaitedForOnce) {
+    struct Row {
+        timeval timeout;
+        std::chrono::milliseconds rest_after;
+        bool rest_read;
+    };
+    constexpr std::string_view first = "1 2 3 ";
+    constexpr std::string_view rest = "4 5 6 7 8 9 10 11 12";
+    for (const Row& row : {Row{{1, 0}, 400ms, true}, Row{{0, 400000}, 600ms, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "timeout " << row.timeout.tv_sec << " s " << row.timeout.tv_usec
+                     << " us, the rest after " << row.rest_after.count() << " ms");
+        SocketPair socket{SOCK_STREAM};
+        if (!socket.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &row.timeout,
+                               sizeof row.timeout),
+                  0);
+        socket.send(first);
+        const pid_t writer = feed_from_a_child(socket.hand_on_writer(), rest, row.rest_after);
+        Reads ours;
+        {
+            TestInput input{socket.read_end(), Placement{InputKind::stream_socket}};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(wait_for(writer), 0);
+        if (row.rest_read) {
+            expect_same_reads(ours, model_reads(std::string{first} + std::string{rest}));
+            EXPECT_EQ(ours.error_number, 0);
+        } else {
+            expect_same_reads(ours, model_reads(first));
+            EXPECT_EQ(ours.error_number, EAGAIN);
+        }
+        EXPECT_EQ(socket.peek_offset(), found_peek_offset);
     }
 }
 
@@ -393,30 +485,66 @@ TEST_P(NextReader, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
     }
 }
 
+// Under a descriptor limit of 0, a poll of one descriptor fails, with
+// EINVAL, every time. Where the peek offset is set, the program waits for
+// bytes itself: that wait, also where it waits in slices past a low mark,
+// tells the failure and stops, having read nothing.
+TEST_P(NextReader, WaitThatFailsIsToldAndStops) {
+    if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string text = numbers(1, 13, " ");
+    for (const int low_mark : {0, 8}) {
+        SCOPED_TRACE(low_mark == 0 ? "a unix stream socket" : "TCP with a low mark of 8");
+        SocketPair socket{low_mark == 0 ? socket_pair(SOCK_STREAM) : tcp_connection()};
+        if (low_mark != 0) {
+            ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVLOWAT, &low_mark,
+                                   sizeof low_mark),
+                      0);
+        }
+        if (!socket.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        const pid_t writer = feed_from_a_child(::dup(socket.write_end()), text, 300ms);
+        std::vector<std::string> words = with_descriptor_limit(0, command(program()));
+        words.insert(words.begin(), {"/usr/bin/timeout", "20"});
+        const Outcome outcome = run(words, "", {.input = Stream::from(socket.read_end())});
+        EXPECT_EQ(wait_for(writer), 0);
+        EXPECT_EQ(outcome.output, program().report_of_nothing);
+        EXPECT_EQ(outcome.error, read_error_line(program(), EINVAL));
+        EXPECT_EQ(outcome.exit_status(), 1);
+        EXPECT_EQ(socket.peek_offset(), found_peek_offset);
+        socket.close_write_end();
+        EXPECT_EQ(read_to_end(socket.read_end()), text);
+    }
+}
+
 // A sandbox that refuses the programs' query of SO_PEEK_OFF on their
-// standard input: they read nothing, tell the refusal, and leave the socket
-// as it was, its offset and every byte.
-TEST_P(NextReader, RefusedPeekOffsetQueryIsToldAndLeavesTheSocketAsItWas) {
+// standard input, or their takes from it: they tell the refusal, with
+// nothing read, and leave the socket as it was, its offset and every byte.
+TEST_P(NextReader, RefusedPeekOffsetQueryOrTakeIsToldAndLeavesTheSocketAsItWas) {
     if (!built::launcher.empty()) {
         GTEST_SKIP() << "a seccomp filter would act on the emulator";
     }
     const std::string text = numbers(1, 13, " ") + "rest";
-    for (const int offset : {0, 5}) {
-        SCOPED_TRACE(offset);
-        PeekOffsetSocket socket{SOCK_STREAM, offset};
-        if (!socket.why_not().empty()) {
-            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+    for (const char* refused : {"peek-offset-query", "socket-take"}) {
+        for (const int offset : {0, 5}) {
+            SCOPED_TRACE(testing::Message() << refused << " refused, offset " << offset);
+            PeekOffsetSocket socket{SOCK_STREAM, offset};
+            if (!socket.why_not().empty()) {
+                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << socket.why_not();
+            }
+            socket.send(text);
+            socket.close_write_end();
+            std::vector<std::string> words = command(program());
+            words.insert(words.begin(), {std::string{built::refuse_call_path}, refused});
+            const Outcome outcome = run(words, "", {.input = Stream::from(socket.read_end())});
+            EXPECT_EQ(outcome.output, program().report_of_nothing);
+            EXPECT_EQ(outcome.error, read_error_line(program(), EPERM));
+            EXPECT_EQ(outcome.exit_status(), 1);
+            EXPECT_EQ(socket.peek_offset(), offset);
+            EXPECT_EQ(read_to_end(socket.read_end()), text);
         }
-        socket.send(text);
-        socket.close_write_end();
-        std::vector<std::string> words = command(program());
-        words.insert(words.begin(), {std::string{built::refuse_call_path}, "peek-offset-query"});
-        const Outcome outcome = run(words, "", {.input = Stream::from(socket.read_end())});
-        EXPECT_EQ(outcome.output, program().report_of_nothing);
-        EXPECT_EQ(outcome.error, read_error_line(program(), EPERM));
-        EXPECT_EQ(outcome.exit_status(), 1);
-        EXPECT_EQ(socket.peek_offset(), offset);
-        EXPECT_EQ(read_to_end(socket.read_end()), text);
     }
 }
 

@@ -1,6 +1,7 @@
 // Options that whoever made a stream socket set on it: SO_RCVLOWAT above
 // what the socket holds never keeps a look waiting on bytes that are there,
-// with the peek offset set or not, through an input of the test's own and
+// with the peek offset set or not, and where the socket will not say what
+// it holds, through an input of the test's own and
 // as the programs' standard input.
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using console::InputKind;
 using console::Placement;
 
@@ -58,11 +60,20 @@ constexpr timeval hang_guard{2, 0};
 }
 
 // Calls that note a receive or a poll that would wait where the socket
-// holds bytes, the low mark being above them.
+// holds bytes, the low mark being above them; and that refuse to say what
+// the socket holds, as a sandbox may refuse FIONREAD, where asked.
 bool waited_on_held_bytes = false;
+bool held_bytes_refused = false;
 
 [[nodiscard]] console::SystemCalls calls_watching_waits() {
     console::SystemCalls calls = console::system_calls();
+    calls.bytes_held = [](int descriptor, int* count) {
+        if (held_bytes_refused) {
+            errno = EPERM;
+            return -1;
+        }
+        return console::system_calls().bytes_held(descriptor, count);
+    };
     calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) -> ssize_t {
         const int held = bytes_held(descriptor);
         if ((flags & MSG_DONTWAIT) == 0 && held > 0 && size > static_cast<std::size_t>(held)) {
@@ -82,26 +93,32 @@ TEST(SocketOptions, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
     constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 rest";
     for (const int peek_offset : {-1, 3}) {
         for (const bool told : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << "peek offset " << peek_offset << (told ? ", told" : ", not told"));
-            const SocketPair connection{tcp_connection()};
-            if (const std::string why = why_no_low_mark(connection, peek_offset, true);
-                !why.empty()) {
-                GTEST_SKIP() << why;
+            for (const bool refused : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "peek offset " << peek_offset << (told ? ", told" : ", not told")
+                             << (refused ? ", FIONREAD refused" : ""));
+                const SocketPair connection{tcp_connection()};
+                if (const std::string why = why_no_low_mark(connection, peek_offset, true);
+                    !why.empty()) {
+                    GTEST_SKIP() << why;
+                }
+                connection.send(text);
+                while (connection.held() < static_cast<int>(text.size())) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+                }
+                waited_on_held_bytes = false;
+                held_bytes_refused = refused;
+                Reads ours;
+                {
+                    TestInput input{connection.read_end(), Placement{InputKind::stream_socket},
+                                    calls};
+                    ours = read_with(input, told);
+                }
+                held_bytes_refused = false;
+                expect_same_reads(ours, model_reads(text));
+                EXPECT_EQ(ours.error_number, 0);
+                EXPECT_FALSE(waited_on_held_bytes);
             }
-            connection.send(text);
-            while (connection.held() < static_cast<int>(text.size())) {
-                std::this_thread::sleep_for(std::chrono::milliseconds{1});
-            }
-            waited_on_held_bytes = false;
-            Reads ours;
-            {
-                TestInput input{connection.read_end(), Placement{InputKind::stream_socket}, calls};
-                ours = read_with(input, told);
-            }
-            expect_same_reads(ours, model_reads(text));
-            EXPECT_EQ(ours.error_number, 0);
-            EXPECT_FALSE(waited_on_held_bytes);
         }
     }
 }
@@ -160,6 +177,49 @@ TEST_P(NextReader, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
         EXPECT_EQ(outcome.output, "10\n9\n8\n");
         connection.close_write_end();
         EXPECT_EQ(read_to_end(connection.read_end()), " 11 12 13 rest");
+    }
+}
+
+// With the peek offset set, the program waits itself where the socket
+// holds nothing: past the low mark, which bytes short of it do not keep
+// from ending the wait, and for as long as the receive timeout, which ends
+// it, told, also where bytes short of the low mark came.
+TEST_P(NextReader, LowMarkWithThePeekOffsetSetIsWaitedPast) {
+    struct Row {
+        int low_mark;
+        timeval timeout;         // none where 0
+        std::string_view later;  // written after a pause, the writer staying
+        std::string_view report;
+        int error_number;
+    };
+    for (const Row& row : {Row{8, {0, 0}, "4 5 6 7 8 9 10 11 12 rest", "10\n9\n8\n", 0},
+                           Row{100, {0, 300000}, "", "3\n2\n1\n", EAGAIN}}) {
+        SCOPED_TRACE(testing::Message() << "low mark " << row.low_mark);
+        const SocketPair connection{tcp_connection()};
+        ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &row.low_mark,
+                               sizeof row.low_mark),
+                  0);
+        ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO, &row.timeout,
+                               sizeof row.timeout),
+                  0);
+        if (!connection.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+        }
+        connection.send("1 2 3 ");
+        const pid_t writer =
+            row.later.empty() ? 0
+                              : feed_from_a_child(::dup(connection.write_end()), row.later, 300ms);
+        std::vector<std::string> words = command(program());
+        words.insert(words.begin(), {"/usr/bin/timeout", "20"});
+        const Outcome outcome = run(words, "", {.input = Stream::from(connection.read_end())});
+        if (writer != 0) {
+            EXPECT_EQ(wait_for(writer), 0);
+        }
+        EXPECT_EQ(outcome.output, row.report);
+        EXPECT_EQ(outcome.error,
+                  row.error_number == 0 ? "" : read_error_line(program(), row.error_number));
+        EXPECT_EQ(outcome.exit_status(), row.error_number == 0 ? 0 : 1);
+        EXPECT_EQ(connection.peek_offset(), found_peek_offset);
     }
 }
 
