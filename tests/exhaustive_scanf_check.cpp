@@ -2,10 +2,13 @@
 // of up to LENGTH bytes drawn from a fixed alphabet of byte classes, read by
 // read: the same result, the same Value and the same position after each
 // read, on both of the reader's paths (scanning a window in place, and
-// taking one byte at a time), by a reader not told its reads and by one
-// told of each, which must also use of every look what it said it would. Only the differences that
-// scanf_reference lists are allowed. Writes how many inputs and reads it compared, and each kind of
-// difference it met; exits 1 on any difference not listed.
+// taking one byte at a time). Only the differences that scanf_reference
+// lists are allowed. The same reads are then made by readers told how many
+// of them they make, as the programs' reader is told its ten: each must
+// give what it gave untold, leave the rest where those reads left it, and
+// use of every look what it said it would use. Writes how many inputs and
+// reads it compared, and each kind of difference it met; exits 1 on any
+// difference not listed.
 //
 //   exhaustive_scanf_check LENGTH
 //
@@ -109,41 +112,20 @@ void show_input(std::string_view input) {
     static_cast<void>(std::fputc('"', stdout));
 }
 
-// How the reader is made: not told its reads, or told of each, as the
-// programs' reader is told its ten, so that it says at each look what the
-// read will use of it.
-enum class Reader : bool { not_told, told };
-
-// One read, and the rest left: by the reader that is not told, or by a
-// reader of its own, told that it makes this one read.
-[[nodiscard]] ReadResult read_once(Reader kind, console::ValueReader& not_told,
-                                   console::Input& input, console::Value& value) noexcept {
-    if (kind == Reader::not_told) {
-        const ReadResult result = not_told.read(value);
-        not_told.leave_rest();
-        return result;
-    }
-    console::ValueReader told{input, 1};
-    const ReadResult result = told.read(value);
-    told.leave_rest();
-    return result;
-}
-
-// The reads of the input have come to a stop: a told reader must have used
-// of each look what it said it would use.
-void check_what_the_reader_said(std::string_view input, std::size_t window_size, Reader kind,
-                                const MemoryInput& ours, Tally& tally) {
-    if (kind == Reader::told && ours.misjudged() != 0 && ++tally.unlisted <= shown_at_most) {
-        show_input(input);
-        std::printf(", window of %zu, told: %d looks used other than the reader said\n",
-                    window_size, ours.misjudged());
-    }
-}
+// What the reads of an input gave, read by read, up to where they came to
+// a stop: each result, each Value, and where each left the input.
+struct Record {
+    std::array<ReadResult, longest + 1> results{};
+    std::array<console::Value, longest + 1> values{};
+    std::array<std::size_t, longest + 1> positions{};
+    std::size_t reads = 0;
+};
 
 // Reads the input both ways at once, until it ends or a read blocks without
-// consuming anything (every later read would do the same).
-void compare(std::string_view input, std::size_t window_size, Reader kind,
-             ReferenceStream& reference, Tally& tally) {
+// consuming anything (every later read would do the same); records our
+// reads, and returns whether they came to a stop as fscanf's did.
+[[nodiscard]] bool compare(std::string_view input, std::size_t window_size,
+                           ReferenceStream& reference, Record& record, Tally& tally) {
     MemoryInput ours{input, window_size};
     console::ValueReader reader{ours};
     std::FILE* const theirs = reference.load(input);
@@ -151,10 +133,15 @@ void compare(std::string_view input, std::size_t window_size, Reader kind,
         const std::size_t before = ours.position();
         console::Value our_value = untouched;
         int their_value = untouched;
-        const ReadResult our_read = read_once(kind, reader, ours, our_value);
+        const ReadResult our_read = reader.read(our_value);
+        reader.leave_rest();
         const int their_result = scanf_reference::library_scan(theirs, their_value);
         const long their_position = std::ftell(theirs);
         ++tally.reads;
+        record.results[read - 1] = our_read;
+        record.values[read - 1] = our_value;
+        record.positions[read - 1] = ours.position();
+        record.reads = read;
 
         const auto our_result = static_cast<int>(our_read);
         const Difference difference =
@@ -173,7 +160,7 @@ void compare(std::string_view input, std::size_t window_size, Reader kind,
                     window_size, read, our_result, static_cast<int>(our_value), ours.position(),
                     their_result, their_value, their_position);
             }
-            return;
+            return false;
         }
         if (our_result != their_result) {
             ++(difference == Difference::sign_at_the_end ? tally.sign_at_the_end
@@ -181,13 +168,59 @@ void compare(std::string_view input, std::size_t window_size, Reader kind,
         }
         // cppcheck-suppress knownConditionTrueFalse ; the read moved it, through the reader
         if (our_result == -1 || (our_result == 0 && ours.position() == before)) {
-            check_what_the_reader_said(input, window_size, kind, ours, tally);
-            return;
+            return true;
         }
     }
     if (++tally.unlisted <= shown_at_most) {
         show_input(input);
         std::printf(": the reads never came to a stop\n");
+    }
+    return false;
+}
+
+// A reader told that it makes the first count of the recorded reads, as
+// the programs' reader is told its ten, makes them and leaves the rest:
+// each read gives what it gave untold, the rest is left where those reads
+// left it, and every look is used as the reader said it would be.
+void compare_told(std::string_view input, std::size_t window_size, const Record& record,
+                  std::size_t count, Tally& tally) {
+    MemoryInput ours{input, window_size};
+    std::size_t differs_at = 0;  // the read that differs, from 1; 0 for none
+    {
+        console::ValueReader reader{ours, count};
+        for (std::size_t read = 0; read < count; ++read) {
+            console::Value value = untouched;
+            const ReadResult result = reader.read(value);
+            ++tally.reads;
+            if (differs_at == 0 &&
+                (result != record.results[read] || value != record.values[read])) {
+                differs_at = read + 1;
+            }
+        }
+        reader.leave_rest();
+    }
+    if ((differs_at != 0 || ours.position() != record.positions[count - 1] ||
+         ours.misjudged() != 0) &&
+        ++tally.unlisted <= shown_at_most) {
+        show_input(input);
+        std::printf(
+            ", window of %zu, told of %zu reads: read %zu differs (0: none), the rest left at "
+            "%zu where untold at %zu, %d looks used otherwise than the reader said\n",
+            window_size, count, differs_at, ours.position(), record.positions[count - 1],
+            ours.misjudged());
+    }
+}
+
+// The input read by a reader that is not told its reads, against fscanf,
+// and then by readers told of each number of those reads.
+void compare_each_way(std::string_view input, std::size_t window_size, ReferenceStream& reference,
+                      Tally& tally) {
+    Record record;
+    if (!compare(input, window_size, reference, record, tally)) {
+        return;
+    }
+    for (std::size_t count = 1; count <= record.reads; ++count) {
+        compare_told(input, window_size, record, count, tally);
     }
 }
 
@@ -201,10 +234,8 @@ void compare_every_input_of(std::size_t length, Tally& tally) {
             bytes[place] = alphabet[classes[place]];
         }
         const std::string_view input{bytes.data(), length};
-        for (const Reader kind : {Reader::not_told, Reader::told}) {
-            compare(input, input.size(), kind, reference, tally);
-            compare(input, 1, kind, reference, tally);
-        }
+        compare_each_way(input, input.size(), reference, tally);
+        compare_each_way(input, 1, reference, tally);
         ++tally.inputs;
         std::size_t place = 0;
         while (place < length && ++classes[place] == alphabet.size()) {
@@ -245,7 +276,8 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "inputs of up to %zu bytes over %zu byte classes: %llu inputs, %llu reads, each "
-        "input on both reading paths, by a reader told its reads and by one not told\n",
+        "input on both reading paths, by a reader not told its reads and by readers told of "
+        "each number of them\n",
         longest_input, alphabet.size(), tally.inputs, tally.reads);
     show_listed(Difference::sign_at_the_end, tally.sign_at_the_end);
     show_listed(Difference::white_space_at_the_end, tally.white_space_at_the_end);
