@@ -22,25 +22,18 @@ long failed() noexcept {
 }
 
 // ReadFile's own errors: ERROR_MORE_DATA is the first part of a message
-// longer than the read, data; ERROR_NO_DATA, on a non-blocking pipe,
-// nothing yet; ERROR_BROKEN_PIPE, the writer's end.
+// longer than the read, data; the others as error_number_of_read says.
 long read_file(Handle handle, void* buffer, std::size_t size) {
     DWORD count = 0;
     if (ReadFile(handle, buffer, size_of_one_call(size), &count, nullptr) != FALSE) {
         return static_cast<long>(count);
     }
-    switch (GetLastError()) {
-        case ERROR_MORE_DATA:
-            return static_cast<long>(count);
-        case ERROR_NO_DATA:
-            errno = EAGAIN;
-            return -1;
-        case ERROR_INSUFFICIENT_BUFFER:
-            errno = EMSGSIZE;
-            return -1;
-        default:
-            return failed();
+    const DWORD error = GetLastError();
+    if (error == ERROR_MORE_DATA) {
+        return static_cast<long>(count);
     }
+    errno = error_number_of_read(error);
+    return -1;
 }
 
 // WriteFile's: ERROR_NO_DATA is a pipe whose reader has gone, as
@@ -147,11 +140,28 @@ const WindowsCalls& windows_calls() noexcept {
 
 int wait_to_retry(const WindowsCalls& calls) noexcept {
     const int error_number = errno != 0 ? errno : EIO;
+    if (error_number == EINTR) {
+        return 0;
+    }
     if (error_number != EAGAIN) {
         return error_number;
     }
     calls.pause();
     return 0;
+}
+
+// ERROR_NO_DATA, on a non-blocking pipe, nothing yet; ERROR_INSUFFICIENT_BUFFER,
+// a mailslot's message larger than the read, which stays; ERROR_BROKEN_PIPE,
+// the writer's end.
+int error_number_of_read(unsigned long windows_error) noexcept {
+    switch (windows_error) {
+        case ERROR_NO_DATA:
+            return EAGAIN;
+        case ERROR_INSUFFICIENT_BUFFER:
+            return EMSGSIZE;
+        default:
+            return error_number_of(windows_error);
+    }
 }
 
 // Where each comes from: ERROR_INVALID_HANDLE, a closed or missing standard

@@ -64,14 +64,18 @@ struct WindowsCalls {
 
 [[nodiscard]] const WindowsCalls& windows_calls() noexcept;
 
-// After a call that failed with errno: 0 to make the call again, having
-// paused where a non-blocking pipe was empty or full (EAGAIN), as a
-// blocking call would have waited; otherwise the errno of the failure.
+// After a call that failed with errno: 0 to make the call again, at once
+// where it was cut short (EINTR), or having paused where a non-blocking
+// pipe or socket was empty or full (EAGAIN), as a blocking call would have
+// waited; otherwise the errno of the failure.
 [[nodiscard]] int wait_to_retry(const WindowsCalls& calls) noexcept;
 
 // The errno that the C library gives for a Windows error that means the same
 // whichever call returns it, EIO where it has none of its own. The errors
 // whose meaning depends on the call are read where that call is made.
 [[nodiscard]] int error_number_of(unsigned long windows_error) noexcept;
+
+// The errno for a Windows error as a failed ReadFile means it.
+[[nodiscard]] int error_number_of_read(unsigned long windows_error) noexcept;
 
 }  // namespace console

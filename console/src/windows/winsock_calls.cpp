@@ -54,27 +54,6 @@ template <typename Procedure>
     return &loaded;
 }
 
-// Winsock's own errors, as POSIX tells them.
-[[nodiscard]] int error_number_of_winsock(int error) noexcept {
-    switch (error) {
-        case WSAEWOULDBLOCK:
-            return EAGAIN;
-        case WSAEMSGSIZE:
-            return EMSGSIZE;
-        case WSAECONNRESET:
-        case WSAECONNABORTED:
-            return ECONNRESET;
-        case WSAENOTSOCK:
-            return ENOTSOCK;
-        case WSAETIMEDOUT:
-            return ETIMEDOUT;
-        case WSAEINTR:
-            return EINTR;
-        default:
-            return EIO;
-    }
-}
-
 [[nodiscard]] long received(Handle handle, void* buffer, std::size_t size, int flags) noexcept {
     const Winsock* const calls = winsock();
     if (calls == nullptr) {
@@ -131,6 +110,29 @@ long winsock_peek(Handle handle, void* buffer, std::size_t size) noexcept {
 
 long winsock_take(Handle handle, void* buffer, std::size_t size) noexcept {
     return received(handle, buffer, size, 0);
+}
+
+// WSAEWOULDBLOCK, a non-blocking socket that holds nothing yet; WSAEINTR,
+// a blocking call cut short, to be made again.
+int error_number_of_winsock(int winsock_error) noexcept {
+    switch (winsock_error) {
+        case WSAEWOULDBLOCK:
+            return EAGAIN;
+        case WSAEMSGSIZE:
+            return EMSGSIZE;
+        case WSAECONNRESET:
+            return ECONNRESET;
+        case WSAECONNABORTED:
+            return ECONNABORTED;
+        case WSAENOTSOCK:
+            return ENOTSOCK;
+        case WSAETIMEDOUT:
+            return ETIMEDOUT;
+        case WSAEINTR:
+            return EINTR;
+        default:
+            return EIO;
+    }
 }
 
 }  // namespace console

@@ -14,4 +14,8 @@ namespace console {
 [[nodiscard]] long winsock_peek(Handle handle, void* buffer, std::size_t size) noexcept;
 [[nodiscard]] long winsock_take(Handle handle, void* buffer, std::size_t size) noexcept;
 
+// The errno for one of Winsock's own errors, as POSIX names it: each
+// means what the call that returned it says, EIO where none is named.
+[[nodiscard]] int error_number_of_winsock(int winsock_error) noexcept;
+
 }  // namespace console
