@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/reader.hpp"
@@ -28,6 +30,7 @@
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
 #include "windows/handle_input.hpp"
+#include "windows/winsock_calls.hpp"
 #include "windows_faulty_calls.hpp"
 #include "windows_handles.hpp"
 
@@ -453,8 +456,9 @@ SaidToBe said;
     return calls;
 }
 
-// Each handle is placed by what it is: a console by its mode, a mailslot,
-// a pipe and a socket by their own calls, and any other pipe, character
+// Each handle is placed by what it is: a console by its mode, line mode
+// alone, a mailslot, a pipe and a socket by their own calls, a socket of
+// another type than stream or datagram, and any other pipe, character
 // device or unknown handle as of unknown kind, with why.
 TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
     using console::HandleType;
@@ -466,6 +470,9 @@ TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
     constexpr auto line_mode = static_cast<int>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
     const Row rows[] = {
         {"a console in line mode", {HandleType::character, line_mode}, {HandleKind::line_console}},
+        {"a console in line mode without echo",
+         {HandleType::character, static_cast<int>(ENABLE_LINE_INPUT)},
+         {HandleKind::line_console}},
         {"a console out of line mode", {HandleType::character, 0}, {HandleKind::byte_by_byte}},
         {"another character device", {HandleType::character}, {HandleKind::byte_by_byte, EBADF}},
         {"a mailslot", {HandleType::pipe, -1, false, true}, {HandleKind::mailslot}},
@@ -476,6 +483,12 @@ TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
         {"a datagram socket",
          {HandleType::pipe, -1, false, false, true, SOCK_DGRAM},
          {HandleKind::datagram_socket}},
+        {"a raw socket",
+         {HandleType::pipe, -1, false, false, true, SOCK_RAW},
+         {HandleKind::byte_by_byte, EPROTOTYPE}},
+        {"a sequenced-packet socket",
+         {HandleType::pipe, -1, false, false, true, SOCK_SEQPACKET},
+         {HandleKind::byte_by_byte, EPROTOTYPE}},
         {"a socket whose type is not told",
          {HandleType::pipe, -1, false, false, true},
          {HandleKind::socket_of_unknown_type, ENOTSOCK}},
@@ -504,9 +517,10 @@ TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
     EXPECT_EQ(console::placement_of(mailslot.read_end(), real_calls()).kind, HandleKind::mailslot);
 }
 
-// A mailslot's messages are each read whole: the one that holds the last
-// number used is the reader's, and the next one too where the last number
-// ends its message; those after it stay, whole.
+// A mailslot's messages are each read whole, one of just the window's size
+// too: the one that holds the last number used is the reader's, and the
+// next one too where the last number ends its message; those after it
+// stay, whole.
 TEST(HandleInput, MailslotIsReadAMessageAtATime) {
     struct Row {
         std::vector<std::string> messages;
@@ -520,9 +534,13 @@ TEST(HandleInput, MailslotIsReadAMessageAtATime) {
         {{"1 2 3 4 5 6 7 8 9 10", " 11 12", " 13", "rest"},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
          {"rest"}},
+        {{std::string(console::Input::window_size - 27, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12x",
+          "rest"},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         {"rest"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.messages[0]);
+        SCOPED_TRACE(testing::Message() << row.messages[0].size() << " bytes first");
         const Mailslot mailslot{row.messages};
         Reads ours;
         {
@@ -684,8 +702,11 @@ TEST(HandleInput, AnotherReaderOfAStreamSocketBetweenLookAndTakeIsTold) {
     EXPECT_EQ(sockets.left(), (std::vector<std::string>{text.substr(1)}));
 }
 
-// Each Windows error that means the same whichever call returns it, as a
-// failed read returns it: the input tells the C library's errno for it.
+// Each Windows error that means the same whichever call returns it, and
+// those that a failed read gives a meaning of its own, such as another
+// reader that took a mailslot's message between its size and its read, so
+// that the next, too large, stays: the input tells the C library's errno
+// for it.
 unsigned long read_fails_with = 0;
 
 [[nodiscard]] const console::WindowsCalls& calls_whose_reads_fail() noexcept {
@@ -693,7 +714,7 @@ unsigned long read_fails_with = 0;
         console::WindowsCalls changed = real_calls();
         changed.read = [](console::Handle /*handle*/, void* /*buffer*/,
                           std::size_t /*size*/) -> long {
-            errno = console::error_number_of(read_fails_with);
+            errno = console::error_number_of_read(read_fails_with);
             return -1;
         };
         return changed;
@@ -712,7 +733,7 @@ TEST(WindowsCalls, EachErrorIsToldAsWhatItMeans) {
                            Row{ERROR_NOT_ENOUGH_MEMORY, ENOMEM}, Row{ERROR_OUTOFMEMORY, ENOMEM},
                            Row{ERROR_INVALID_PARAMETER, EINVAL}, Row{ERROR_NEGATIVE_SEEK, EINVAL},
                            Row{ERROR_NOT_SUPPORTED, ENOSYS}, Row{ERROR_INVALID_FUNCTION, ENOSYS},
-                           Row{ERROR_GEN_FAILURE, EIO}}) {
+                           Row{ERROR_INSUFFICIENT_BUFFER, EMSGSIZE}, Row{ERROR_GEN_FAILURE, EIO}}) {
         SCOPED_TRACE(row.windows_error);
         read_fails_with = row.windows_error;
         WindowsSource source{WindowsHolder::file, "1 2 3"};
@@ -731,6 +752,283 @@ TEST(WindowsCalls, EachErrorIsToldAsWhatItMeans) {
     errno = 0;
     EXPECT_EQ(real_calls().read(write_only.get(), bytes.data(), bytes.size()), -1);
     EXPECT_EQ(errno, EACCES);
+}
+
+// Lines that a console in line mode hands over, one a read, as the calls
+// give them; past the last, the end.
+std::vector<std::string> lines_typed;
+std::size_t lines_read = 0;
+
+[[nodiscard]] const console::WindowsCalls& calls_of_typed_lines() noexcept {
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.read = [](console::Handle /*handle*/, void* buffer, std::size_t size) -> long {
+            if (lines_read == lines_typed.size()) {
+                return 0;
+            }
+            const std::string& line = lines_typed[lines_read++];
+            const std::size_t count = std::min(size, line.size());
+            std::memcpy(buffer, line.data(), count);
+            return static_cast<long>(count);
+        };
+        return changed;
+    }();
+    return calls;
+}
+
+// A Ctrl-Z ends the input where it stands inside a console's line, a
+// mailslot's message or a datagram, as anywhere: nothing after it is read,
+// and the line, message or datagram that holds it is the reader's. On a
+// socket of unknown type, the Ctrl-Z is received to be seen, and so it is
+// lost: that is told.
+TEST(HandleInput, CtrlZInsideALineAMessageOrADatagramEndsTheInput) {
+    const std::vector<std::string> delivered{"1 2 3\x1a 4 5\r\n", "6 7 8 9 10 11 12 13\r\n"};
+    const std::vector<Value> values = model_reads("1 2 3").values;
+    {
+        SCOPED_TRACE("a console in line mode");
+        lines_typed = delivered;
+        lines_read = 0;
+        WindowsSource unused{WindowsHolder::file, ""};
+        TestHandleInput input{unused.handle(), HandleKind::line_console, calls_of_typed_lines()};
+        const Reads ours = read_with(input, true);
+        EXPECT_EQ(ours.values, values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(lines_read, 1U);
+    }
+    {
+        SCOPED_TRACE("a mailslot");
+        const Mailslot mailslot{delivered};
+        Reads ours;
+        {
+            TestHandleInput input{mailslot.read_end(), HandleKind::mailslot};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(mailslot.messages_left(), std::vector<std::string>{delivered[1]});
+    }
+    {
+        SCOPED_TRACE("a datagram socket");
+        LoopbackSockets sockets{SOCK_DGRAM};
+        for (const std::string& datagram : delivered) {
+            sockets.send(datagram);
+        }
+        sockets.send("");  // the end, for an input that reads on past the Ctrl-Z
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(), HandleKind::datagram_socket};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(sockets.left(), (std::vector<std::string>{delivered[1], ""}));
+    }
+    {
+        SCOPED_TRACE("a socket of unknown type");
+        LoopbackSockets sockets{SOCK_STREAM};
+        sockets.send("1 2 3\x1a rest");
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(),
+                                  {HandleKind::socket_of_unknown_type, ENOTSOCK}};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, values);
+        EXPECT_EQ(ours.error_number, ENOTSOCK);
+        sockets.close_write_end();
+        EXPECT_EQ(sockets.left(), std::vector<std::string>{" rest"});
+    }
+}
+
+// An empty datagram ends the input, as on Linux, with no error: a datagram
+// socket's takes it, as the reader's; a socket of unknown type leaves it,
+// for the next reader, since it only looks at a datagram that it would cut.
+TEST(HandleInput, EmptyDatagramEndsTheInput) {
+    struct Row {
+        console::HandlePlacement placement;
+        std::vector<std::string> sent;
+        std::string_view read;
+        std::vector<std::string> left;
+    };
+    const Row rows[] = {
+        {{HandleKind::datagram_socket}, {"1 2 3", "", "4 5 6"}, "1 2 3", {"4 5 6"}},
+        {{HandleKind::socket_of_unknown_type, ENOTSOCK}, {"1", " ", "", "2"}, "1", {"", "2"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(name_of(row.placement));
+        LoopbackSockets sockets{SOCK_DGRAM};
+        for (const std::string& datagram : row.sent) {
+            sockets.send(datagram);
+        }
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(), row.placement};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.values, model_reads(row.read).values);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(sockets.left(), row.left);
+    }
+}
+
+// Which of a socket's receives fail, with what, and how often.
+struct FailingReceives {
+    bool peeks = false;
+    bool takes = false;
+    int error_number = 0;
+    int left = 0;  // failures still to come
+};
+FailingReceives failing;
+
+[[nodiscard]] long fail_or(long (*receive)(console::Handle, void*, std::size_t), bool fails,
+                           console::Handle handle, void* buffer, std::size_t size) {
+    if (fails && failing.left > 0) {
+        --failing.left;
+        errno = failing.error_number;
+        return -1;
+    }
+    return receive(handle, buffer, size);
+}
+
+[[nodiscard]] const console::WindowsCalls& calls_whose_receives_fail() noexcept {
+    static const console::WindowsCalls calls = [] {
+        console::WindowsCalls changed = real_calls();
+        changed.socket_peek = [](console::Handle handle, void* buffer, std::size_t size) {
+            return fail_or(real_calls().socket_peek, failing.peeks, handle, buffer, size);
+        };
+        changed.socket_take = [](console::Handle handle, void* buffer, std::size_t size) {
+            return fail_or(real_calls().socket_take, failing.takes, handle, buffer, size);
+        };
+        changed.pause = [] {};
+        return changed;
+    }();
+    return calls;
+}
+
+// A receive that fails, a look or a take, on each kind of socket, is told
+// with its errno, and nothing more is received: a datagram socket's error
+// that comes after a look, such as a reset, too. A look, or a datagram's
+// take, that was cut short (EINTR) or found a non-blocking socket empty
+// (EAGAIN) is made again, and the reads read as ever.
+TEST(HandleInput, FailedReceiveIsToldAsWhatItIs) {
+    constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 x";
+    const console::HandlePlacement placements[] = {{HandleKind::stream_socket},
+                                                   {HandleKind::datagram_socket},
+                                                   {HandleKind::socket_of_unknown_type, ENOTSOCK}};
+    for (const console::HandlePlacement& placement : placements) {
+        for (const bool peeks : {true, false}) {
+            for (const int why : {ECONNRESET, ECONNABORTED, ETIMEDOUT, EINTR, EAGAIN}) {
+                SCOPED_TRACE(testing::Message()
+                             << name_of(placement) << ", " << (peeks ? "a look" : "a take")
+                             << " fails with " << why);
+                const bool retried = why == EINTR || why == EAGAIN;
+                if (retried && !peeks && placement.kind == HandleKind::stream_socket) {
+                    continue;  // a stream's take follows a check of what it holds
+                }
+                LoopbackSockets sockets{
+                    placement.kind == HandleKind::datagram_socket ? SOCK_DGRAM : SOCK_STREAM};
+                sockets.send(text);
+                failing = {peeks, !peeks, why, retried ? 1 : 1000};
+                Reads ours;
+                {
+                    TestHandleInput input{sockets.read_end(), placement,
+                                          calls_whose_receives_fail()};
+                    ours = read_with(input, true);
+                }
+                EXPECT_EQ(failing.left, retried ? 0 : 999) << "received after the failure";
+                if (retried) {
+                    // A socket of unknown type loses the byte after the reads.
+                    EXPECT_EQ(ours.values, model_reads(text).values);
+                    EXPECT_EQ(ours.error_number, placement.unknown_because);
+                } else {
+                    EXPECT_EQ(ours.error_number, why);
+                }
+            }
+        }
+    }
+}
+
+// Winsock's errors, each as what the call that returned it says: the input
+// tells a reset, an abort and a timeout by name, and makes a call again
+// that was cut short or found a non-blocking socket empty.
+TEST(WindowsCalls, EachWinsockErrorIsToldAsWhatItMeans) {
+    struct Row {
+        int winsock_error;
+        int error_number;
+    };
+    for (const Row& row :
+         {Row{WSAEWOULDBLOCK, EAGAIN}, Row{WSAEINTR, EINTR}, Row{WSAEMSGSIZE, EMSGSIZE},
+          Row{WSAECONNRESET, ECONNRESET}, Row{WSAECONNABORTED, ECONNABORTED},
+          Row{WSAETIMEDOUT, ETIMEDOUT}, Row{WSAENOTSOCK, ENOTSOCK}, Row{WSAENETDOWN, EIO}}) {
+        SCOPED_TRACE(row.winsock_error);
+        EXPECT_EQ(console::error_number_of_winsock(row.winsock_error), row.error_number);
+    }
+}
+
+// A non-blocking socket that holds nothing yet: Winsock says so, and the
+// input pauses and looks again until the bytes come, which here they do
+// at its first pause.
+LoopbackSockets* sent_at_the_first_pause = nullptr;
+std::string_view sent_then;
+int pauses_made = 0;
+
+TEST(HandleInput, EmptyNonBlockingSocketIsWaitedOnWithPauses) {
+    constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 x";
+    console::WindowsCalls calls = real_calls();
+    calls.pause = [] {
+        if (pauses_made++ == 0) {
+            sent_at_the_first_pause->send(sent_then);
+            sent_at_the_first_pause->close_write_end();
+        }
+    };
+    for (const console::HandlePlacement placement :
+         {console::HandlePlacement{HandleKind::stream_socket},
+          console::HandlePlacement{HandleKind::socket_of_unknown_type, ENOTSOCK}}) {
+        SCOPED_TRACE(name_of(placement));
+        LoopbackSockets sockets{SOCK_STREAM};
+        u_long non_blocking = 1;
+        ASSERT_EQ(ioctlsocket(reinterpret_cast<SOCKET>(sockets.read_end()),  // NOLINT
+                              static_cast<long>(FIONBIO), &non_blocking),
+                  0);
+        sent_at_the_first_pause = &sockets;
+        sent_then = text;
+        pauses_made = 0;
+        Reads ours;
+        {
+            TestHandleInput input{sockets.read_end(), placement, calls};
+            ours = read_with(input, true);
+        }
+        EXPECT_GT(pauses_made, 0);
+        EXPECT_EQ(ours.values, model_reads(text).values);
+        // A socket of unknown type loses the byte after the reads.
+        EXPECT_EQ(ours.error_number, placement.unknown_because);
+    }
+}
+
+// A mailslot that holds no message yet is waited on, by a read, which
+// here finds the message that comes as it is made: an empty mailslot's
+// next message is none, not one too large to read.
+const Mailslot* sent_at_the_read = nullptr;
+
+TEST(HandleInput, EmptyMailslotIsWaitedOn) {
+    constexpr std::string_view message = "1 2 3 4 5 6 7 8 9 10 11 12 x";
+    console::WindowsCalls calls = real_calls();
+    calls.read = [](console::Handle handle, void* buffer, std::size_t size) {
+        if (sent_at_the_read != nullptr) {
+            std::exchange(sent_at_the_read, nullptr)->send(message);
+        }
+        return real_calls().read(handle, buffer, size);
+    };
+    const Mailslot mailslot{{}};
+    sent_at_the_read = &mailslot;
+    Reads ours;
+    {
+        TestHandleInput input{mailslot.read_end(), HandleKind::mailslot, calls};
+        ours = read_with(input, true);
+    }
+    EXPECT_EQ(sent_at_the_read, nullptr) << "no read was made";
+    EXPECT_EQ(ours.values, model_reads(message).values);
+    EXPECT_EQ(ours.error_number, 0);
 }
 
 }  // namespace

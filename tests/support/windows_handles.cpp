@@ -283,21 +283,25 @@ OwnedHandle opened_for_writing(const std::string& path) {
 
 Mailslot::Mailslot(const std::vector<std::string>& messages) {
     static int made = 0;
-    const std::string name = "\\\\.\\mailslot\\ranks-" + std::to_string(GetCurrentProcessId()) +
-                             "-" + std::to_string(++made);
-    read_end_ = OwnedHandle{CreateMailslotA(name.c_str(), 0, 0, nullptr)};
+    name_ = "\\\\.\\mailslot\\ranks-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++made);
+    read_end_ = OwnedHandle{CreateMailslotA(name_.c_str(), 0, 0, nullptr)};
     require(read_end_.get() != INVALID_HANDLE_VALUE, "cannot make a mailslot");
-    const OwnedHandle write_end{CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    require(write_end.get() != INVALID_HANDLE_VALUE, "cannot open a mailslot to write");
     for (const std::string& message : messages) {
-        DWORD written = 0;
-        require(WriteFile(write_end.get(), message.data(), static_cast<DWORD>(message.size()),
-                          &written, nullptr) != FALSE &&
-                    written == message.size(),
-                "cannot write to a mailslot");
+        send(message);
     }
     make_inheritable(read_end_.get());
+}
+
+void Mailslot::send(std::string_view message) const {
+    const OwnedHandle write_end{CreateFileA(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    require(write_end.get() != INVALID_HANDLE_VALUE, "cannot open a mailslot to write");
+    DWORD written = 0;
+    require(WriteFile(write_end.get(), message.data(), static_cast<DWORD>(message.size()), &written,
+                      nullptr) != FALSE &&
+                written == message.size(),
+            "cannot write to a mailslot");
 }
 
 std::vector<std::string> Mailslot::messages_left() const {

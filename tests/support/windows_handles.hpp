@@ -170,10 +170,14 @@ class Mailslot {
 
     [[nodiscard]] HANDLE read_end() const noexcept { return read_end_.get(); }
 
+    // Writes one more message.
+    void send(std::string_view message) const;
+
     // Takes every message that it holds, in turn.
     [[nodiscard]] std::vector<std::string> messages_left() const;
 
   private:
+    std::string name_;
     OwnedHandle read_end_;
 };
 
