@@ -7,6 +7,12 @@ function(ranks_set_build_flags target)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
     target_compile_options(
         ${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wconversion>)
+    # 64-bit file offsets and sizes with every C library, for every
+    # architecture: a 32-bit build's fstat and lseek would fail on a file of
+    # 2 GiB or more. 64-bit builds and musl have them anyway.
+    if(NOT WIN32)
+        target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+    endif()
 endfunction()
 
 if(RANKS_MUSL)

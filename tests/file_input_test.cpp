@@ -175,6 +175,32 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
     EXPECT_EQ(run_on(fileno(file.get())), "20\n19\n18\n");
 }
 
+// A file larger than 2 GiB, sparse, with the numbers at its start and near
+// its end: read as any file, on every architecture, and left right after
+// the tenth number.
+TEST_P(NextReader, FileLargerThanTwoGiBIsReadAndLeftAfterTheTenthNumber) {
+    constexpr off_t size = off_t{3} << 30;
+    const std::string text = numbers(1, 13, " ");
+    const std::string path = "ranks-large-file";
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0) << std::strerror(errno);
+    static_cast<void>(::unlink(path.c_str()));
+    if (::ftruncate(file, size) != 0) {
+        const int why = errno;
+        static_cast<void>(::close(file));
+        GTEST_SKIP() << "this file system makes no sparse file of 3 GiB: " << std::strerror(why);
+    }
+    for (const off_t start : {off_t{0}, size - 100}) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(::pwrite(file, text.data(), text.size(), start),
+                  static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(::lseek(file, start, SEEK_SET), start);
+        EXPECT_EQ(run_on(file), "10\n9\n8\n");
+        EXPECT_EQ(::lseek(file, 0, SEEK_CUR), start + 20);
+    }
+    static_cast<void>(::close(file));
+}
+
 // A FUSE file opened not to seek cannot be set back: it is read a byte at a
 // time, and the byte after the tenth number, lost, is told.
 TEST_P(NextReader, FileThatCannotSeekTellsItsLoss) {
