@@ -521,7 +521,8 @@ TEST_P(NextReader, WaitThatFailsIsToldAndStops) {
 
 // A sandbox that refuses the programs' query of SO_PEEK_OFF on their
 // standard input, or their takes from it: they tell the refusal, with
-// nothing read, and leave the socket as it was, its offset and every byte.
+// nothing read, and leave the socket as it was, its offset and every byte,
+// also where they are killed at the Report.
 TEST_P(NextReader, RefusedPeekOffsetQueryOrTakeIsToldAndLeavesTheSocketAsItWas) {
     if (!built::launcher.empty()) {
         GTEST_SKIP() << "a seccomp filter would act on the emulator";
@@ -542,6 +543,15 @@ TEST_P(NextReader, RefusedPeekOffsetQueryOrTakeIsToldAndLeavesTheSocketAsItWas) 
             EXPECT_EQ(outcome.output, program().report_of_nothing);
             EXPECT_EQ(outcome.error, read_error_line(program(), EPERM));
             EXPECT_EQ(outcome.exit_status(), 1);
+            EXPECT_EQ(socket.peek_offset(), offset);
+            // And where the Report meets a pipe with no reader: the offset is
+            // put back at the refusal, before the program is killed.
+            ConnectedEnds output{Holder::pipe};
+            output.close_read_end();
+            const Outcome killed = run(words, "",
+                                       {.input = Stream::from(socket.read_end()),
+                                        .output = Stream::from(output.write_end())});
+            EXPECT_EQ(killed.signal(), SIGPIPE);
             EXPECT_EQ(socket.peek_offset(), offset);
             EXPECT_EQ(read_to_end(socket.read_end()), text);
         }

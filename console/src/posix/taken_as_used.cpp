@@ -23,7 +23,11 @@ std::span<const unsigned char> TakenAsUsed<Stream>::look() noexcept {
             return {};
         }
         const std::span<const unsigned char> shown = claim(looked);
-        if (!shown.empty() || error_number() != 0) {
+        if (error_number() != 0) {
+            stream().after_takes();  // a take that failed ends the takes of this look
+            return {};
+        }
+        if (!shown.empty()) {
             return shown;
         }
     }
