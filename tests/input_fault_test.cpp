@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -232,17 +233,33 @@ TEST(InputFaults, OwnPipeIsMadeOnceAndClosedWithTheInput) {
     }
 }
 
-// EAGAIN from a descriptor that is not non-blocking is a receive timeout
-// running out: a read error, as for a plain read, with no wait.
-TEST(InputFaults, TimeoutOnABlockingDescriptorIsAReadError) {
+// EAGAIN is the end of a receive time limit only on a socket that has one
+// (SO_RCVTIMEO): a read error, as for a plain read, with no wait. From any
+// other descriptor, blocking as it may be when asked, it says that someone
+// made the descriptor non-blocking, now or for a moment: it is waited for,
+// as a blocking call would have waited, and the reads read as ever.
+TEST(InputFaults, EagainIsAReadErrorOnlyAtASocketsTimeLimit) {
     for (const InputKind kind : kinds) {
-        SCOPED_TRACE(name_of(kind));
-        const DescriptorSource source{kind, text};
-        start_faults(kind, source.descriptor(), {Fault::would_block});
-        TestInput input{source.descriptor(), kind, faulty_calls()};
-        const Reads ours = read_with(input);
-        expect_same_reads(ours, model_reads(""));
-        EXPECT_EQ(ours.error_number, EAGAIN);
+        for (const bool time_limit : {false, true}) {
+            if (time_limit && kind != InputKind::stream_socket) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message()
+                         << name_of(kind) << (time_limit ? ", a receive time limit" : ""));
+            const DescriptorSource source{kind, text};
+            if (time_limit) {
+                const timeval limit{1, 0};
+                ASSERT_EQ(::setsockopt(source.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &limit,
+                                       sizeof limit),
+                          0);
+            }
+            start_faults(kind, source.descriptor(), {Fault::would_block});
+            TestInput input{source.descriptor(), kind, faulty_calls()};
+            const Reads ours = read_with(input);
+            expect_same_reads(ours, model_reads(time_limit ? "" : text));
+            EXPECT_EQ(ours.error_number, time_limit ? EAGAIN : 0);
+            EXPECT_EQ(polls_made() > 0, !time_limit);
+        }
     }
 }
 

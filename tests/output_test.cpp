@@ -52,21 +52,28 @@ struct Written {
     int error_number = 0;
 };
 
-enum class Blocking : bool { no, yes };
+// Where the Report goes: a non-blocking pipe, or a socket with a send time
+// limit, whose EAGAIN is the limit's end.
+enum class SendLimit : bool { none, set };
 
-// The Report written through the faults into a pipe, and what the pipe's
-// reader got.
+// The Report written through the faults, and what the reader got.
 struct Lines {
     console::Value first = 2147483647;
     console::Value second = -2147483647 - 1;
     console::Value third = 0;
 };
 
-[[nodiscard]] Written write_report(std::vector<Fault> faults, Blocking blocking = Blocking::no,
+[[nodiscard]] Written write_report(std::vector<Fault> faults, SendLimit limit = SendLimit::none,
                                    Lines lines = {}) {
-    ConnectedEnds pipe{Holder::pipe};
-    if (blocking == Blocking::no) {
+    ConnectedEnds pipe{limit == SendLimit::none ? connected_ends(Holder::pipe)
+                                                : socket_pair(SOCK_STREAM)};
+    if (limit == SendLimit::none) {
         EXPECT_EQ(::fcntl(pipe.write_end(), F_SETFL, O_NONBLOCK), 0);
+    } else {
+        const timeval time_limit{1, 0};
+        EXPECT_EQ(
+            ::setsockopt(pipe.write_end(), SOL_SOCKET, SO_SNDTIMEO, &time_limit, sizeof time_limit),
+            0);
     }
     start_output_faults(pipe.write_end(), std::move(faults));
     Written written;
@@ -91,7 +98,7 @@ TEST(OutputFaults, TheReportGoesInOneWrite) {
     };
     for (const Row& row : {Row{{}, report}, Row{{lowest, lowest, lowest}, longest}}) {
         SCOPED_TRACE(row.bytes);
-        const Written written = write_report({}, Blocking::no, row.lines);
+        const Written written = write_report({}, SendLimit::none, row.lines);
         EXPECT_EQ(written.bytes, row.bytes);
         EXPECT_EQ(written.error_number, 0);
         EXPECT_EQ(writes_made(), 1);
@@ -120,25 +127,25 @@ TEST(OutputFaults, FailureIsKept) {
     struct Row {
         const char* name;
         std::vector<Fault> faults;
-        Blocking blocking;
+        SendLimit limit;
         std::string_view bytes;
         int error_number;
     };
     const Row rows[] = {
-        {"at the first write", {Fault::failure}, Blocking::no, "", EIO},
-        {"after a short write", {Fault::short_call, Fault::failure}, Blocking::no, "214", EIO},
-        {"at the close", {Fault::none, Fault::failure}, Blocking::no, report, EIO},
-        {"a send timeout", {Fault::would_block}, Blocking::yes, "", EAGAIN},
+        {"at the first write", {Fault::failure}, SendLimit::none, "", EIO},
+        {"after a short write", {Fault::short_call, Fault::failure}, SendLimit::none, "214", EIO},
+        {"at the close", {Fault::none, Fault::failure}, SendLimit::none, report, EIO},
+        {"a send timeout", {Fault::would_block}, SendLimit::set, "", EAGAIN},
         // The first failure is what went wrong; a later one is only its echo.
         {"a send timeout, then at the close",
          {Fault::would_block, Fault::failure},
-         Blocking::yes,
+         SendLimit::set,
          "",
          EAGAIN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Written written = write_report(row.faults, row.blocking);
+        const Written written = write_report(row.faults, row.limit);
         EXPECT_EQ(written.bytes, row.bytes);
         EXPECT_EQ(written.error_number, row.error_number);
         EXPECT_EQ(polls_made(), 0);

@@ -52,7 +52,8 @@ using namespace std::string_view_literals;
 // Packets larger than the window, of two windows and more, are read whole,
 // a number across windows included, and the next packet is left: each
 // ends in a character that stops the reads. The peek offset, whatever it
-// is, is as found once the input has left the rest.
+// is, is where the take of the packet leaves it once the input has left
+// the rest.
 TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
     constexpr std::size_t window = console::Input::window_size;
     for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
@@ -75,7 +76,8 @@ TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
                 const Reads model = model_reads(packet);
                 expect_same_reads(ours, model);
                 EXPECT_EQ(ours.error_number, 0);
-                EXPECT_EQ(peek_offset_of(packets.read_end()), offset);
+                EXPECT_EQ(peek_offset_of(packets.read_end()),
+                          offset_after_taking(offset, packet.size()));
                 EXPECT_EQ(packets.next_packet(), "next");
             }
         }
@@ -172,8 +174,9 @@ ssize_t racing_look(int descriptor, msghdr* message, int flags) {
 // just the window's size that takes the place of one taken is no loss, nor
 // is the taking of one of just the window's size. An error of the socket's
 // own at the take is told, also where another reader took the packet.
-// The peek offset, where it is set, is as found once the input has left
-// the rest.
+// The peek offset, where it is set, is where the input's own takes leave
+// it once the input has left the rest: the other reader's, made while it
+// was set aside, do not move it.
 TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     console::SystemCalls calls = console::system_calls();
     calls.recv = racing_receive;
@@ -189,34 +192,39 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
         std::vector<std::string> packets;
         std::string read;  // what the reads use
         int error_number;
-        std::string left;  // the start of the next packet
+        std::string left;   // the start of the next packet
+        std::size_t taken;  // by the input, where another reader took the rest
     };
     const std::vector<Row> rows{
         {PacketFault::small_one_taken,
          {"1 2 3 ", padded(window + 10, "6 7 8"), "next"},
          "",
          EBUSY,
-         "next"},
+         "next",
+         window + 10},
         {PacketFault::small_one_taken,
          {"1 2 3 ", just_the_window, "next"},
          just_the_window,
          0,
-         "next"},
+         "next",
+         window},
         {PacketFault::small_one_taken,
          {just_the_window, ten_and_more, "next"},
          ten_and_more,
          0,
-         "next"},
+         "next",
+         ten_and_more.size()},
         {PacketFault::small_one_taken_with_an_error_pending,
          {"1 2 3 ", ten_and_more},
          "",
          ECONNREFUSED,
-         ten_and_more},
-        {PacketFault::small_one_taken_then_another_sent, {"1 2 3 "}, "4 5 6x", 0, ""},
-        {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next"},
-        {PacketFault::look_fails, {larger, "next"}, first, EIO, std::string(64, ' ')},
-        {PacketFault::taken_before_take, {larger, "next"}, larger, EBUSY, ""},
-        {PacketFault::taken_before_take, {larger, " 6", " 7 8 9"}, larger, EBUSY, " 7 8 9"}};
+         ten_and_more,
+         0},
+        {PacketFault::small_one_taken_then_another_sent, {"1 2 3 "}, "4 5 6x", 0, "", 6},
+        {PacketFault::taken_between_windows, {larger, "next"}, first, EBUSY, "next", 0},
+        {PacketFault::look_fails, {larger, "next"}, first, EIO, std::string(64, ' '), 0},
+        {PacketFault::taken_before_take, {larger, "next"}, larger, EBUSY, "", 4},
+        {PacketFault::taken_before_take, {larger, " 6", " 7 8 9"}, larger, EBUSY, " 7 8 9", 2}};
     for (const Row& row : rows) {
         for (const int offset : {-1, found_peek_offset}) {
             SCOPED_TRACE(testing::Message() << name_of(row.fault) << ", " << row.packets.size()
@@ -241,7 +249,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
             const Reads model = model_reads(row.read);
             expect_same_reads(ours, model);
             EXPECT_EQ(ours.error_number, row.error_number);
-            EXPECT_EQ(peek_offset_of(packets.read_end()), offset);
+            EXPECT_EQ(peek_offset_of(packets.read_end()), offset_after_taking(offset, row.taken));
             EXPECT_EQ(packets.next_packet(), row.left);
         }
     }

@@ -57,8 +57,7 @@ struct PeekOffsetWatch {
 PeekOffsetWatch watch;
 
 void note_a_wait(int descriptor) {
-    watch.aside_at_a_wait =
-        watch.aside_at_a_wait || peek_offset_of(descriptor) != found_peek_offset;
+    watch.aside_at_a_wait = watch.aside_at_a_wait || peek_offset_of(descriptor) == -1;
 }
 
 [[nodiscard]] const char* name_of_socket(int type) {
@@ -134,13 +133,15 @@ TEST(PeekOffset, IsNeverAsideAcrossAWait) {
             EXPECT_GT(watch.polls, 0);
         }
         EXPECT_FALSE(watch.aside_at_a_wait);
-        EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+        EXPECT_EQ(peek_offset_of(socket.read_end()),
+                  offset_after_taking(found_peek_offset, row.another_reader_first ? 0 : 6));
     }
 }
 
 // Another reader empties the socket after a wait found bytes, and the
 // writer is still there: the input waits again, for what the writer sends
-// next, as a look that waits would.
+// next, as a look that waits would, also where the socket has a receive
+// time limit: the look that found nothing is not its end.
 struct EmptiedSocket {
     bool another_reader_to_take = false;
     int writer = -1;  // sends then_written and closes once the input waits again
@@ -166,25 +167,41 @@ TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
         return ::recv(descriptor, buffer, size, flags);
     };
     constexpr std::string_view then_written = "1 2 3 4 5 6 7 8 9 10 11 12";
+    struct Row {
+        int type;
+        bool told;
+        int time_limit;  // seconds, 0 for none: far longer than the test
+    };
+    std::vector<Row> rows;
     for (const int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
         for (const bool told : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << name_of_socket(type) << (told ? ", told the reads" : ", not told"));
-            SocketPair socket{type};
-            if (!socket.set_peek_offset(found_peek_offset)) {
-                GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+            for (const int time_limit : {0, 20}) {
+                rows.push_back({type, told, time_limit});
             }
-            socket.send("31 32 ");
-            emptied = {true, socket.hand_on_writer(), then_written};
-            TestInput input{socket.read_end(), Placement{kind_of_socket(type)}, calls};
-            const Reads ours = read_with(input, told);
-            const Reads model = model_reads(then_written);
-            expect_same_reads(ours, model);
-            EXPECT_EQ(ours.error_number, 0);
-            EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
-            if (emptied.writer >= 0) {
-                static_cast<void>(::close(std::exchange(emptied.writer, -1)));
-            }
+        }
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << name_of_socket(row.type) << (row.told ? ", told the reads" : ", not told")
+                     << ", a receive time limit of " << row.time_limit << " s");
+        SocketPair socket{row.type};
+        if (!socket.set_peek_offset(found_peek_offset)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        const timeval limit{row.time_limit, 0};
+        ASSERT_EQ(::setsockopt(socket.read_end(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit),
+                  0);
+        socket.send("31 32 ");
+        emptied = {true, socket.hand_on_writer(), then_written};
+        TestInput input{socket.read_end(), Placement{kind_of_socket(row.type)}, calls};
+        const Reads ours = read_with(input, row.told);
+        const Reads model = model_reads(then_written);
+        expect_same_reads(ours, model);
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(peek_offset_of(socket.read_end()),
+                  offset_after_taking(found_peek_offset, then_written.size()));
+        if (emptied.writer >= 0) {
+            static_cast<void>(::close(std::exchange(emptied.writer, -1)));
         }
     }
 }
@@ -330,7 +347,8 @@ TEST(PeekOffset, ReceiveTimeoutLimitsEachWait) {
             expect_same_reads(ours, model);
             EXPECT_EQ(ours.error_number, EAGAIN);
             EXPECT_FALSE(timed.waited_without_end);
-            EXPECT_EQ(peek_offset_of(socket.read_end()), found_peek_offset);
+            EXPECT_EQ(peek_offset_of(socket.read_end()),
+                      offset_after_taking(found_peek_offset, 10));
         }
     }
 }
@@ -373,12 +391,13 @@ TEST(PeekOffset, ReceiveTimeoutIsWaitedForOnce) {
             expect_same_reads(ours, model_reads(first));
             EXPECT_EQ(ours.error_number, EAGAIN);
         }
-        EXPECT_EQ(socket.peek_offset(), found_peek_offset);
+        EXPECT_EQ(socket.peek_offset(), offset_after_taking(found_peek_offset, first.size()));
     }
 }
 
 // The programs set the peek offset aside while they look, and leave it as
-// they found it, 0 included, which a peek moves as any other.
+// their takes would have moved it, as any reader's move it, 0 included,
+// which a peek moves as any other.
 TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
     for (const int offset : {PeekOffsetSocket::usual_offset, 0}) {
         SCOPED_TRACE(offset);
@@ -389,14 +408,59 @@ TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
         write_all(socket.write_end(), numbers(1, 40, " "));
         EXPECT_EQ(run_on(socket.read_end()), "10\n9\n8\n");
         EXPECT_EQ(run_on(socket.read_end()), "20\n19\n18\n");
-        EXPECT_EQ(socket.peek_offset(), offset);
+        const std::size_t taken =
+            numbers(1, 40, " ").size() - static_cast<std::size_t>(socket.held());
+        EXPECT_EQ(socket.peek_offset(), offset_after_taking(offset, taken));
         static_cast<void>(::shutdown(socket.write_end(), SHUT_WR));
         EXPECT_EQ(read_to_end(socket.read_end()), numbers(20, 40, " ").substr(2));
     }
 }
 
+// The socket's owner set SO_PEEK_OFF and peeked 3 bytes before the program
+// ran, as a server that looks at what came before it hands the socket on:
+// the program's takes move the offset back as any reader's would, so that
+// the owner's next peek finds what the program left, from its start.
+TEST_P(NextReader, PeekOffsetIsLeftWhereTheTakesMoveItForTheOwnersNextPeek) {
+    struct Row {
+        const char* name;
+        int type;
+        bool tcp;
+        std::vector<std::string> sent;
+        std::string_view next_peek;
+    };
+    const std::string ten_and_rest = numbers(1, 12, " ") + "rest";
+    const Row rows[] = {
+        {"a unix stream socket", SOCK_STREAM, false, {ten_and_rest}, " 11 12 rest"},
+        {"TCP", SOCK_STREAM, true, {ten_and_rest}, " 11 12 rest"},
+        {"a unix datagram socket", SOCK_DGRAM, false, {numbers(1, 11, " "), "next"}, "next"},
+        {"a sequenced-packet socket", SOCK_SEQPACKET, false, {numbers(1, 11, " "), "next"}, "next"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SocketPair socket{row.tcp ? tcp_connection() : socket_pair(row.type)};
+        if (!socket.set_peek_offset(0)) {
+            GTEST_SKIP() << "SO_PEEK_OFF cannot be set here: " << std::strerror(errno);
+        }
+        for (const std::string& bytes : row.sent) {
+            socket.send(bytes);
+        }
+        while (socket.held() < static_cast<int>(row.sent[0].size())) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::array<char, 64> peeked{};
+        ASSERT_EQ(::recv(socket.read_end(), peeked.data(), 3, MSG_PEEK), 3);
+        ASSERT_EQ(socket.peek_offset(), 3);
+        EXPECT_EQ(run_on(socket.read_end()), "10\n9\n8\n");
+        const ssize_t count =
+            ::recv(socket.read_end(), peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+        EXPECT_EQ(
+            std::string_view(peeked.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+            row.next_peek);
+    }
+}
+
 // The peek offset is never set aside while the program waits for bytes:
-// a program killed there, in any way, leaves it as it was.
+// a program killed there, in any way, leaves it where its takes moved it.
 TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
     for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
@@ -420,12 +484,13 @@ TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
         const int status = wait_for(child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_LT(socket.held(), static_cast<int>(three.size())) << "the program took nothing";
-        EXPECT_EQ(socket.peek_offset(), socket.offset());
+        const std::size_t taken = three.size() - static_cast<std::size_t>(socket.held());
+        EXPECT_EQ(socket.peek_offset(), offset_after_taking(socket.offset(), taken));
     }
 }
 
-// The program leaves the peek offset as it found it before it writes: one
-// killed by SIGPIPE while writing leaves it so too, on a stream socket and
+// The program puts the peek offset back before it writes: one killed by
+// SIGPIPE while writing leaves it where its takes moved it too, on a stream socket and
 // after a packet that fits the window or one larger than it.
 TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
     const std::string ten = "1 2 3 4 5 6 7 8 9 10 x";
@@ -454,7 +519,9 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
             command(program()), "",
             {.input = Stream::from(socket.read_end()), .output = Stream::from(output.write_end())});
         EXPECT_EQ(killed.signal(), SIGPIPE);
-        EXPECT_EQ(socket.peek_offset(), socket.offset());
+        // A stream's takes end where its rest begins; a packet is taken whole.
+        const std::size_t taken = row.type == SOCK_STREAM ? row.first.size() - 2 : row.first.size();
+        EXPECT_EQ(socket.peek_offset(), offset_after_taking(socket.offset(), taken));
         EXPECT_EQ(socket.held(), row.held);
     }
 }

@@ -4,6 +4,7 @@
 // it holds, through an input of the test's own and
 // as the programs' standard input.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -156,7 +157,8 @@ TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
     }
     expect_same_reads(ours, model_reads(text));
     EXPECT_EQ(ours.error_number, 0);
-    EXPECT_EQ(connection.peek_offset(), peek_offset);
+    const std::size_t taken = text.size() - static_cast<std::size_t>(connection.held());
+    EXPECT_EQ(connection.peek_offset(), offset_after_taking(peek_offset, taken));
 }
 
 // The peer sends the ten numbers and more, then waits for the Report
@@ -180,21 +182,27 @@ TEST_P(NextReader, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
     }
 }
 
-// With the peek offset set, the program waits itself where the socket
-// holds nothing: past the low mark, which bytes short of it do not keep
-// from ending the wait, and for as long as the receive timeout, which ends
-// it, told, also where bytes short of the low mark came.
-TEST_P(NextReader, LowMarkWithThePeekOffsetSetIsWaitedPast) {
+// Where the program waits itself, with the peek offset set or the socket
+// made non-blocking, and the socket holds nothing: it waits past the low
+// mark, which bytes short of it do not keep from ending the wait, and for
+// as long as the receive timeout, which ends it, told, also where bytes
+// short of the low mark came.
+TEST_P(NextReader, LowMarkIsWaitedPast) {
     struct Row {
         int low_mark;
         timeval timeout;         // none where 0
+        int peek_offset;         // -1: none, and the socket non-blocking
         std::string_view later;  // written after a pause, the writer staying
         std::string_view report;
         int error_number;
     };
-    for (const Row& row : {Row{8, {0, 0}, "4 5 6 7 8 9 10 11 12 rest", "10\n9\n8\n", 0},
-                           Row{100, {0, 300000}, "", "3\n2\n1\n", EAGAIN}}) {
-        SCOPED_TRACE(testing::Message() << "low mark " << row.low_mark);
+    constexpr std::string_view later = "4 5 6 7 8 9 10 11 12 rest";
+    for (const Row& row : {Row{8, {0, 0}, found_peek_offset, later, "10\n9\n8\n", 0},
+                           Row{100, {0, 0}, found_peek_offset, later, "10\n9\n8\n", 0},
+                           Row{100, {0, 0}, -1, later, "10\n9\n8\n", 0},
+                           Row{100, {0, 300000}, found_peek_offset, "", "3\n2\n1\n", EAGAIN}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "low mark " << row.low_mark << ", peek offset " << row.peek_offset);
         const SocketPair connection{tcp_connection()};
         ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVLOWAT, &row.low_mark,
                                sizeof row.low_mark),
@@ -202,8 +210,11 @@ TEST_P(NextReader, LowMarkWithThePeekOffsetSetIsWaitedPast) {
         ASSERT_EQ(::setsockopt(connection.read_end(), SOL_SOCKET, SO_RCVTIMEO, &row.timeout,
                                sizeof row.timeout),
                   0);
-        if (!connection.set_peek_offset(found_peek_offset)) {
+        if (!connection.set_peek_offset(row.peek_offset)) {
             GTEST_SKIP() << "SO_PEEK_OFF cannot be set on TCP here: " << std::strerror(errno);
+        }
+        if (row.peek_offset < 0) {
+            ASSERT_EQ(::fcntl(connection.read_end(), F_SETFL, O_NONBLOCK), 0);
         }
         connection.send("1 2 3 ");
         const pid_t writer =
@@ -219,7 +230,9 @@ TEST_P(NextReader, LowMarkWithThePeekOffsetSetIsWaitedPast) {
         EXPECT_EQ(outcome.error,
                   row.error_number == 0 ? "" : read_error_line(program(), row.error_number));
         EXPECT_EQ(outcome.exit_status(), row.error_number == 0 ? 0 : 1);
-        EXPECT_EQ(connection.peek_offset(), found_peek_offset);
+        const std::size_t sent = 6 + row.later.size();
+        const std::size_t taken = sent - static_cast<std::size_t>(connection.held());
+        EXPECT_EQ(connection.peek_offset(), offset_after_taking(row.peek_offset, taken));
     }
 }
 

@@ -26,6 +26,16 @@
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, &size) == 0 ? offset : -2;
 }
 
+// The peek offset that takes of this many bytes leave, as the kernel moves
+// it for any reader: back by what each take took, never below 0; none
+// stays none.
+[[nodiscard]] inline int offset_after_taking(int found, std::size_t taken) {
+    if (found < 0) {
+        return found;
+    }
+    return taken >= static_cast<std::size_t>(found) ? 0 : found - static_cast<int>(taken);
+}
+
 // Peek offsets that a socket may have: none, the default; 0, which a peek
 // moves as any other; and one further on.
 inline constexpr int found_peek_offset = 3;

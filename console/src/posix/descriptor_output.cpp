@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "posix/wait.hpp"
+
 namespace console {
 
 void DescriptorOutput::hand_over(std::string_view text) noexcept {

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <sys/types.h>
 
+#include "posix/wait.hpp"
+
 namespace console {
 
 std::span<const unsigned char> DescriptorStream::read_into_window(std::size_t size) noexcept {

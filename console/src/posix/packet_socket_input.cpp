@@ -42,17 +42,9 @@ void PacketSocketInput::leave(std::size_t /*used*/, std::size_t /*unused*/) noex
 std::span<const unsigned char> PacketSocketInput::look_at_packet() noexcept {
     const std::span<unsigned char> window = window_storage();
     for (;;) {
-        if (!went_through(peek_offset_.wait_for_bytes()) ||
-            !went_through(peek_offset_.set_aside())) {
-            return {};
-        }
-        const ssize_t size = calls().recv(descriptor(), window.data(), window.size(),
-                                          MSG_PEEK | MSG_TRUNC | peek_offset_.look_flags());
+        const ssize_t size = peek_offset_.peek(window.data(), window.size(), MSG_TRUNC);
         if (size < 0) {
-            const int why = errno;
-            restore_peek_offset();
-            errno = why;
-            if (!(peek_offset_.emptied_by_another_reader(why) || may_retry(POLLIN))) {
+            if (!may_retry(POLLIN)) {
                 return {};
             }
             continue;
@@ -63,8 +55,7 @@ std::span<const unsigned char> PacketSocketInput::look_at_packet() noexcept {
             packet_shown_ = window.size();
             return window;
         }
-        const ssize_t taken =
-            calls().recv(descriptor(), window.data(), window.size(), MSG_TRUNC | MSG_DONTWAIT);
+        const ssize_t taken = peek_offset_.take(window.data(), window.size(), MSG_TRUNC);
         const int why = errno;
         restore_peek_offset();
         if (taken >= 0 && static_cast<std::size_t>(taken) <= window.size()) {
@@ -120,8 +111,7 @@ std::span<const unsigned char> PacketSocketInput::look_further_in_packet() noexc
 bool PacketSocketInput::take_packet() noexcept {
     const std::size_t expected = packet_size_;
     packet_size_ = packet_shown_ = 0;
-    static_cast<void>(went_through(peek_offset_.set_aside()));
-    const ssize_t size = calls().recv(descriptor(), nullptr, 0, MSG_TRUNC | MSG_DONTWAIT);
+    const ssize_t size = peek_offset_.take(nullptr, 0, MSG_TRUNC);
     const int why = errno;
     restore_peek_offset();
     if (size >= 0 && static_cast<std::size_t>(size) == expected) {

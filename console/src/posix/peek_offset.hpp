@@ -1,24 +1,30 @@
 #pragma once
 
-// A socket's SO_PEEK_OFF, set aside while the input looks and takes.
+// A socket's receives, with its SO_PEEK_OFF set aside while the input looks
+// and takes.
+
+#include <sys/types.h>
+
+#include <cstddef>
 
 #include "posix/system_calls.hpp"
+#include "posix/wait.hpp"
 
 namespace console {
 
 // A peek on a socket whose SO_PEEK_OFF is set begins at that offset and
-// moves it; a take moves it back. The option is set aside for each look and
-// the takes that follow it, and put back as it was found before the input
-// waits again, leaves the rest or ends: never aside while the input waits,
-// where the program may be killed. Each call that can fail returns 0 or
-// the errno of its failure, for the input to note.
+// moves it; a take moves it back by what it took, never below 0. The option
+// is set aside for each look and the takes that follow it, and put back as
+// the takes would have left it, before the input waits again, leaves the
+// rest or ends, and as soon as a take fails: never aside while the input
+// waits, where the program may be killed. The input receives through
+// peek and take alone, which do all of that.
 //
 // Only ENOPROTOOPT says that a socket has no such option. Where the query
 // is refused otherwise, as a sandbox may refuse it, the offset cannot be
-// put back as found, nor a peek be known to start at the stream's head:
-// the wait and the set-aside fail with the refusal, before anything is
-// looked at or taken.
-class PeekOffset {
+// put back, nor a peek be known to start at the stream's head: a peek fails
+// with the refusal, before anything is looked at or taken.
+class PeekOffset final : private BytesHeld {
   public:
     PeekOffset(int descriptor, const SystemCalls& calls) noexcept
         : descriptor_{descriptor}, calls_{calls} {}
@@ -28,35 +34,37 @@ class PeekOffset {
     PeekOffset& operator=(PeekOffset&&) = delete;
     ~PeekOffset() { static_cast<void>(restore()); }
 
-    // Whether the socket has one, or its query was refused; asked once.
-    [[nodiscard]] bool in_use() noexcept;
+    // Looks at the socket's head without taking, with these flags beside
+    // MSG_PEEK: the count received, the offset staying aside for the takes
+    // that follow where it found any; or -1 with errno, the offset put
+    // back. With the offset
+    // set, the look does not wait: it is waited for first, as it would have
+    // waited, for as long as the socket's receive time limit, which ends it
+    // with EAGAIN; and where another reader took what the wait found, it
+    // is waited for again.
+    [[nodiscard]] ssize_t peek(void* into, std::size_t size, int flags) noexcept;
 
-    // Where the offset is set aside for a look that does not wait, the
-    // wait comes first, as the look would have waited: for as long as the
-    // socket's receive timeout, which then ends it with EAGAIN, and never
-    // where the socket holds bytes already.
-    [[nodiscard]] int wait_for_bytes() noexcept;
+    // Takes from the socket's head, without waiting: the count received,
+    // or -1 with errno, the offset put back.
+    [[nodiscard]] ssize_t take(void* into, std::size_t size, int flags) noexcept;
 
-    // The flags for a look: one that follows its own wait does not wait
-    // again.
-    [[nodiscard]] int look_flags() noexcept;
-
-    // After a look that failed with this errno: whether another reader
-    // took what the wait found, so that the input waits and looks again.
-    [[nodiscard]] bool emptied_by_another_reader(int error_number) noexcept;
-
+    // Where the offset is set, sets it aside for a look of the caller's,
+    // which does not wait; 0 or the errno of the failure.
     [[nodiscard]] int set_aside() noexcept;
+
+    // Puts the offset back where the takes since it was found leave it; 0
+    // or the errno of the failure.
     [[nodiscard]] int restore() noexcept;
 
   private:
-    [[nodiscard]] bool holds_bytes() noexcept;
-    [[nodiscard]] bool low_mark_above_one() const noexcept;
-    [[nodiscard]] int wait_once(int timeout) noexcept;
-    [[nodiscard]] int wait_in_slices(int timeout) noexcept;
+    // Whether the socket has one, or its query was refused; asked once.
+    [[nodiscard]] bool in_use() noexcept;
+    [[nodiscard]] int wait_for_bytes() noexcept;
+    [[nodiscard]] bool holds_bytes() noexcept override;
 
     int descriptor_;
     const SystemCalls& calls_;
-    int found_ = -1;  // the option as found
+    int offset_ = -1;  // as found, moved by the takes since
     // The errno of a query that failed otherwise than for want of the option.
     int query_refused_because_ = 0;
     bool known_ = false;

@@ -11,19 +11,11 @@ namespace console {
 // What a look finds stays aside from the peek offset until the next look.
 std::span<const unsigned char> StreamSocketInput::look_ahead() noexcept {
     for (;;) {
-        if (!went_through(peek_offset_.wait_for_bytes()) ||
-            !went_through(peek_offset_.set_aside())) {
-            return {};
-        }
-        const ssize_t count = calls().recv(descriptor(), window_storage().data(), look_size(),
-                                           MSG_PEEK | peek_offset_.look_flags());
+        const ssize_t count = peek_offset_.peek(window_storage().data(), look_size(), 0);
         if (count > 0) {
             return window_storage().first(static_cast<std::size_t>(count));
         }
-        const int why = errno;
-        restore_peek_offset();
-        errno = why;
-        if (count == 0 || !(peek_offset_.emptied_by_another_reader(why) || may_retry(POLLIN))) {
+        if (count == 0 || !may_retry(POLLIN)) {
             return {};
         }
     }
@@ -42,7 +34,7 @@ std::size_t StreamSocketInput::look_size() noexcept {
 }
 
 ssize_t StreamSocketInput::take_some(unsigned char* into, std::size_t size) noexcept {
-    return calls().recv(descriptor(), into, size, MSG_DONTWAIT);
+    return peek_offset_.take(into, size, 0);
 }
 
 }  // namespace console

@@ -136,25 +136,4 @@ const SystemCalls& system_calls() noexcept {
     return kernel_calls;
 }
 
-int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexcept {
-    const int error_number = errno != 0 ? errno : EIO;
-    if (error_number == EINTR) {
-        return 0;
-    }
-    if (error_number != EAGAIN && error_number != EWOULDBLOCK) {
-        return error_number;
-    }
-    const int flags = calls.status_flags(descriptor);
-    if (flags < 0 || (flags & O_NONBLOCK) == 0) {
-        return error_number;
-    }
-    pollfd waiting{descriptor, events, 0};
-    while (calls.poll(&waiting, 1, -1) < 0) {
-        if (errno != EINTR) {
-            return errno;
-        }
-    }
-    return 0;
-}
-
 }  // namespace console

@@ -50,12 +50,4 @@ struct SystemCalls {
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
 
-// After a call on the descriptor that failed with errno: 0 to make the call
-// again, having waited for the events where someone else made the
-// descriptor non-blocking, as a blocking call would have; otherwise the
-// errno of the failure. EINTR is never one; EAGAIN on a blocking
-// descriptor is the end of a receive or send timeout, which whoever set it
-// meant to end the wait.
-[[nodiscard]] int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexcept;
-
 }  // namespace console

@@ -1,0 +1,123 @@
+#include "posix/wait.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace console {
+namespace {
+
+constexpr int no_limit = -1;
+
+// A socket's time limit for the direction of the events, in milliseconds,
+// rounded up so that a limit of less than one is still a wait; no_limit
+// where none is set, and for a descriptor that is no socket.
+[[nodiscard]] int time_limit(const SystemCalls& calls, int descriptor, short events) noexcept {
+    timeval limit{};
+    socklen_t size = sizeof limit;
+    const int option = (events & POLLOUT) != 0 ? SO_SNDTIMEO : SO_RCVTIMEO;
+    if (calls.getsockopt(descriptor, SOL_SOCKET, option, &limit, &size) != 0 ||
+        (limit.tv_sec <= 0 && limit.tv_usec <= 0)) {
+        return no_limit;
+    }
+    const long long milliseconds = static_cast<long long>(limit.tv_sec) * 1000 +
+                                   (static_cast<long long>(limit.tv_usec) + 999) / 1000;
+    return static_cast<int>(std::min<long long>(milliseconds, INT_MAX));
+}
+
+// 0 once ready, EAGAIN where the time ran out, or poll's errno.
+[[nodiscard]] int poll_once(const SystemCalls& calls, int descriptor, short events,
+                            int timeout) noexcept {
+    pollfd waiting{descriptor, events, 0};
+    for (;;) {
+        const int ready = calls.poll(&waiting, 1, timeout);
+        if (ready > 0) {
+            return 0;
+        }
+        if (ready == 0) {
+            return EAGAIN;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
+[[nodiscard]] bool low_mark_above_one(const SystemCalls& calls, int descriptor) noexcept {
+    int low_mark = 1;
+    socklen_t size = sizeof low_mark;
+    return calls.getsockopt(descriptor, SOL_SOCKET, SO_RCVLOWAT, &low_mark, &size) == 0 &&
+           low_mark > 1;
+}
+
+// Polls of a slice each, which a byte short of the low mark does not end,
+// with held asked after each, as far as the timeout goes.
+[[nodiscard]] int poll_in_slices(const SystemCalls& calls, int descriptor, int timeout,
+                                 BytesHeld& held) noexcept {
+    constexpr int slice = 10;  // milliseconds
+    for (int waited = 0; timeout == no_limit || waited < timeout; waited += slice) {
+        const int this_slice = timeout == no_limit ? slice : std::min(slice, timeout - waited);
+        const int why = poll_once(calls, descriptor, POLLIN, this_slice);
+        if (why == 0 || held.holds_bytes()) {
+            return 0;
+        }
+        if (why != EAGAIN) {
+            return why;
+        }
+    }
+    return EAGAIN;
+}
+
+// What the socket holds as FIONREAD says, for a wait of the descriptor's
+// own.
+class HeldAsCounted final : public BytesHeld {
+  public:
+    HeldAsCounted(const SystemCalls& calls, int descriptor) noexcept
+        : calls_{calls}, descriptor_{descriptor} {}
+
+    [[nodiscard]] bool holds_bytes() noexcept override {
+        int held = 0;
+        return calls_.bytes_held(descriptor_, &held) == 0 && held > 0;
+    }
+
+  private:
+    const SystemCalls& calls_;
+    int descriptor_;
+};
+
+// Waits until the descriptor is ready for the events, for at most timeout
+// milliseconds, past a low mark where it is waited on to receive.
+[[nodiscard]] int wait_until_ready(const SystemCalls& calls, int descriptor, short events,
+                                   int timeout, BytesHeld& held) noexcept {
+    if ((events & POLLIN) != 0 && low_mark_above_one(calls, descriptor)) {
+        return poll_in_slices(calls, descriptor, timeout, held);
+    }
+    return poll_once(calls, descriptor, events, timeout);
+}
+
+}  // namespace
+
+int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexcept {
+    const int error_number = errno != 0 ? errno : EIO;
+    if (error_number == EINTR) {
+        return 0;
+    }
+    if (error_number != EAGAIN && error_number != EWOULDBLOCK) {
+        return error_number;
+    }
+    if (time_limit(calls, descriptor, events) != no_limit) {
+        return error_number;  // the socket's own limit ran out
+    }
+    HeldAsCounted held{calls, descriptor};
+    return wait_until_ready(calls, descriptor, events, no_limit, held);
+}
+
+int wait_for_bytes(const SystemCalls& calls, int descriptor, BytesHeld& held) noexcept {
+    return wait_until_ready(calls, descriptor, POLLIN, time_limit(calls, descriptor, POLLIN), held);
+}
+
+}  // namespace console
