@@ -11,11 +11,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -99,9 +101,25 @@ enum Leaving : std::int64_t {
     return counts[static_cast<std::size_t>(which)];
 }
 
-void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int which) {
-    static std::array<unsigned char, console::Input::storage_size> storage;
-    console::DescriptorInput input{descriptor, {kind}, storage};
+// A descriptor read a window at a time, ahead of the reads, leaving nothing:
+// the reader's cost where no one reads the stream next.
+class ReadFreely final : public console::Input {
+  public:
+    explicit ReadFreely(int descriptor) noexcept : descriptor_{descriptor} {}
+
+  private:
+    [[nodiscard]] std::span<const unsigned char> look() noexcept override {
+        const ssize_t count = ::read(descriptor_, window_.data(), window_.size());
+        return std::span<const unsigned char>{window_}.first(
+            static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    }
+    void leave(std::size_t /*used*/, std::size_t /*unused*/) noexcept override {}
+
+    int descriptor_;
+    std::array<unsigned char, window_size> window_{};
+};
+
+void read_through(console::Input& input, std::int64_t leaving, int which) {
     std::optional<console::ValueReader> reader;
     if (leaving == taken_before_use) {
         reader.emplace(input, numbers_in(which));
@@ -115,17 +133,27 @@ void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int
     reader->leave_rest();
 }
 
+// The descriptor, of this kind, read freely or leaving the rest.
+void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int which) {
+    if (leaving == reading_freely) {
+        ReadFreely input{descriptor};
+        read_through(input, leaving, which);
+        return;
+    }
+    static std::array<unsigned char, console::Input::storage_size> storage;
+    console::DescriptorInput input{descriptor, {kind}, storage};
+    read_through(input, leaving, which);
+}
+
 // range(0): the data set; range(1): 1 to leave the rest, 0 to read freely,
-// in whole windows, as a terminal's lines are read.
+// in whole windows.
 void from_a_file(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const char* path = file_of(which);
-    const auto kind =
-        state.range(1) != 0 ? console::InputKind::file : console::InputKind::line_terminal;
     for (auto _ : state) {
         const int file = ::open(path, O_RDONLY | O_CLOEXEC);
         require(file >= 0);
-        read_all(file, kind, state.range(1), which);
+        read_all(file, console::InputKind::file, state.range(1), which);
         static_cast<void>(::close(file));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -137,8 +165,6 @@ void from_a_file(benchmark::State& state) {
 void through_a_pipe(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     const std::string& text = data_set(which);
-    const auto kind = state.range(1) != reading_freely ? console::InputKind::pipe
-                                                       : console::InputKind::line_terminal;
     for (auto _ : state) {
         int ends[2] = {-1, -1};
         require(::pipe2(ends, O_CLOEXEC) == 0);
@@ -146,7 +172,7 @@ void through_a_pipe(benchmark::State& state) {
             write_all(write_end, text);
             static_cast<void>(::close(write_end));
         }};
-        read_all(ends[0], kind, state.range(1), which);
+        read_all(ends[0], console::InputKind::pipe, state.range(1), which);
         // Whatever the reads left, so that the writer can finish.
         char rest[4096];
         while (::read(ends[0], rest, sizeof rest) > 0) {

@@ -21,15 +21,18 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
+#include "posix/descriptor_input.hpp"
 #include "programs.hpp"
 #include "test_streams.hpp"
 #include "test_texts.hpp"
+#include "whole_reads.hpp"
 
 namespace {
 
@@ -104,6 +107,117 @@ TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
     EXPECT_EQ(outcome.output, program().report_of_nothing);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.exit_status(), 0);
+}
+
+// A terminal's mode as the test sets it: canonical, with EXTPROC as the
+// pseudo-terminal of a server that edits lines on the far side has it, raw,
+// or cbreak (-icanon).
+enum class TerminalMode { canonical, extproc, raw, cbreak };
+
+void set_mode(int terminal, TerminalMode wanted) {
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(terminal, &mode), 0);
+    switch (wanted) {
+        case TerminalMode::canonical:
+            break;
+        case TerminalMode::extproc:
+            mode.c_lflag |= EXTPROC;
+            break;
+        case TerminalMode::raw:
+            ::cfmakeraw(&mode);
+            break;
+        case TerminalMode::cbreak:
+            mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            break;
+    }
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
+}
+
+// Three lines queued, the first with the ten numbers, in a mode set before
+// the program starts or while it waits for them, as another process on the
+// same terminal may set it: the lines after the first stay for the next
+// reader, in every mode, and in canonical mode the rest of the first line
+// is the program's; out of it, everything after the character that ended
+// the tenth number stays. Under EXTPROC, a read hands over all that is
+// queued, lines or not.
+TEST_P(NextReader, TerminalWhoseModeChangesKeepsTheLinesAfterTheTenthNumber) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
+    struct Row {
+        const char* name;
+        TerminalMode mode;
+        bool while_it_waits;
+        std::string_view rest;
+    };
+    constexpr std::string_view lines = "1 2 3 4 5 6 7 8 9 10 11\n12 13\n14 15\n";
+    for (const Row& row : {Row{"EXTPROC", TerminalMode::extproc, false, "12 13\n14 15\n"},
+                           Row{"made EXTPROC", TerminalMode::extproc, true, "12 13\n14 15\n"},
+                           Row{"made raw", TerminalMode::raw, true, "11\n12 13\n14 15\n"},
+                           Row{"made cbreak", TerminalMode::cbreak, true, "11\n12 13\n14 15\n"}}) {
+        SCOPED_TRACE(row.name);
+        PseudoTerminal terminal;
+        if (!row.while_it_waits) {
+            set_mode(terminal.program_end(), row.mode);
+            write_all(terminal.terminal_end(), lines);
+        }
+        ConnectedEnds output{Holder::pipe};
+        const pid_t child = spawn({command(program()), Stream::from(terminal.program_end()),
+                                   Stream::from(output.write_end()), Stream::from(STDERR_FILENO)});
+        output.close_write_end();
+        if (row.while_it_waits) {
+            std::this_thread::sleep_for(200ms);  // placed, and waiting for the numbers
+            set_mode(terminal.program_end(), row.mode);
+            write_all(terminal.terminal_end(), lines);
+        }
+        EXPECT_EQ(read_to_end(output.read_end()), "10\n9\n8\n");
+        const int status = wait_for(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(read_for(terminal.program_end(), 100ms), row.rest);
+    }
+}
+
+// What the terminal calls say of a pseudo-terminal's side, where a sandbox
+// refuses TIOCGPTN.
+int terminal_number_refusal = 0;
+
+// A pseudo-terminal's master side is known by its device, also where a
+// sandbox refuses TIOCGPTN, with any error: it is read a byte at a time,
+// and the lines that its terminal wrote after the tenth number stay. A
+// terminal's side, whose TIOCGPTN fails with ENOTTY as a terminal's does,
+// is a terminal; refused with another error, its side is unknown, and read
+// as an input of unknown kind, a byte at a time, its loss told.
+TEST(TerminalInput, SideIsKnownByItsDeviceWhereTheTerminalNumberIsRefused) {
+    if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
+        GTEST_SKIP() << "no pseudo-terminal here: " << why;
+    }
+    console::SystemCalls calls = console::system_calls();
+    calls.pseudo_terminal_number = [](int /*descriptor*/, unsigned int* /*number*/) {
+        errno = terminal_number_refusal;
+        return -1;
+    };
+    for (const int refusal : {EPERM, ENOSYS, EACCES, EINVAL, ENOTTY}) {
+        SCOPED_TRACE(refusal);
+        terminal_number_refusal = refusal;
+        const PseudoTerminal terminal;
+        const console::Placement master = console::placement_of(terminal.terminal_end(), calls);
+        EXPECT_EQ(master.kind, console::InputKind::byte_by_byte);
+        EXPECT_EQ(master.unknown_because, 0);
+        const console::Placement side = console::placement_of(terminal.program_end(), calls);
+        EXPECT_EQ(side.kind, refusal == ENOTTY ? console::InputKind::terminal
+                                               : console::InputKind::byte_by_byte);
+        EXPECT_EQ(side.unknown_because, refusal == ENOTTY ? 0 : refusal);
+
+        // The input reads twelve numbers here.
+        write_all(terminal.program_end(), "1 2 3 4 5 6 7 8 9 10 11 12 13\n14 15\n");
+        Reads ours;
+        {
+            TestInput input{terminal.terminal_end(), master, calls};
+            ours = read_with(input, true);
+        }
+        EXPECT_EQ(ours.error_number, 0);
+        EXPECT_EQ(read_for(terminal.terminal_end(), 100ms), "13\r\n14 15\r\n");
+    }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 struct Script {
-    console::InputKind kind = console::InputKind::line_terminal;
+    console::InputKind kind = console::InputKind::terminal;
     int descriptor = -1;
     std::vector<Fault> faults;
     std::size_t next = 0;

@@ -24,8 +24,8 @@ DescriptorInput::DescriptorInput(int descriptor, Placement placement,
         case InputKind::file:
             make<FileInput>(descriptor, storage, calls);
             return;
-        case InputKind::line_terminal:
-            make<LineTerminalInput>(descriptor, storage, calls);
+        case InputKind::terminal:
+            make<TerminalInput>(descriptor, storage, calls);
             return;
         case InputKind::byte_by_byte:
             break;

@@ -9,12 +9,12 @@
 #include "console/one_input_of.hpp"
 #include "posix/byte_input.hpp"
 #include "posix/file_input.hpp"
-#include "posix/line_terminal_input.hpp"
 #include "posix/packet_socket_input.hpp"
 #include "posix/pipe_input.hpp"
 #include "posix/placement.hpp"
 #include "posix/stream_socket_input.hpp"
 #include "posix/system_calls.hpp"
+#include "posix/terminal_input.hpp"
 
 namespace console {
 
@@ -29,7 +29,7 @@ namespace console {
 // this one had already counted, or left it bytes that its reads did not
 // use, and where a packet is too large to look through.
 class DescriptorInput : public OneInputOf<PipeInput, StreamSocketInput, PacketSocketInput,
-                                          FileInput, LineTerminalInput, ByteInput> {
+                                          FileInput, TerminalInput, ByteInput> {
   public:
     DescriptorInput(int descriptor, Placement placement, std::span<unsigned char> storage,
                     const SystemCalls& calls = system_calls()) noexcept;

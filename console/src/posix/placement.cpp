@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,18 +25,37 @@ namespace {
     return {type == SOCK_STREAM ? InputKind::stream_socket : InputKind::packet_socket};
 }
 
-// A terminal hands over a line per read in canonical mode, and what has
-// come otherwise. A pseudo-terminal's master side reports its terminal's
-// mode, but reads what came, lines or not.
-[[nodiscard]] Placement terminal_placement(const SystemCalls& calls, int descriptor) noexcept {
+// The device of a pseudo-terminal's master side opened through /dev/ptmx,
+// or through a devpts instance's own ptmx, and the major of the older BSD
+// masters.
+constexpr unsigned int ptmx_major = 5;
+constexpr unsigned int ptmx_minor = 2;
+constexpr unsigned int bsd_master_major = 2;
+
+[[nodiscard]] bool is_master_device(dev_t device) noexcept {
+    return (major(device) == ptmx_major && minor(device) == ptmx_minor) ||
+           major(device) == bsd_master_major;
+}
+
+// A terminal, whatever its mode. A pseudo-terminal's master side reports
+// its terminal's mode, but reads what came, lines or not: it is known by its
+// device, or by the number of its terminal. Where neither tells, as where a
+// sandbox refuses TIOCGPTN with another error than a terminal's ENOTTY, the
+// side is unknown.
+[[nodiscard]] Placement terminal_placement(const SystemCalls& calls, int descriptor,
+                                           dev_t device) noexcept {
     termios mode{};
     if (calls.terminal_mode(descriptor, &mode) != 0) {
         return unknown(errno);
     }
+    if (is_master_device(device)) {
+        return {InputKind::byte_by_byte};
+    }
     unsigned int number = 0;
-    const bool master_side = calls.pseudo_terminal_number(descriptor, &number) == 0;
-    return {!master_side && (mode.c_lflag & ICANON) != 0 ? InputKind::line_terminal
-                                                         : InputKind::byte_by_byte};
+    if (calls.pseudo_terminal_number(descriptor, &number) == 0) {
+        return {InputKind::byte_by_byte};
+    }
+    return errno == ENOTTY ? Placement{InputKind::terminal} : unknown(errno);
 }
 
 }  // namespace
@@ -57,7 +77,7 @@ Placement placement_of(int descriptor, const SystemCalls& calls) noexcept {
                                                          : unknown(errno);
     }
     // Not by lseek: devices, eventfds and their like seek without moving.
-    return terminal_placement(calls, descriptor);
+    return terminal_placement(calls, descriptor, status.st_rdev);
 }
 
 }  // namespace console

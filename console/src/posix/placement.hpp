@@ -14,9 +14,10 @@ enum class InputKind : unsigned char {
     stream_socket,  // looked at with recv(MSG_PEEK), taken as used
     packet_socket,  // datagrams, sequenced packets: each read whole, however large
     file,           // a file: read ahead, then the offset goes back over what was not used
-    line_terminal,  // a terminal in canonical mode: a line per read, the reader's whole
-    byte_by_byte,   // a terminal out of canonical mode, a pseudo-terminal's master side, a
-                    // pipe that cannot be looked at, an input of unknown kind: a byte per read
+    terminal,       // a terminal in any mode: a byte per read, and in canonical mode the rest
+                    // of the last number's line, at the leave
+    byte_by_byte,   // a pseudo-terminal's master side, a pipe that cannot be looked at, an
+                    // input of unknown kind: a byte per read
 };
 
 // Whether an input of this kind looks at what the stream holds without
