@@ -263,4 +263,107 @@ TEST_P(NextReader, NonBlockingInputFilledLateIsWaitedFor) {
     }
 }
 
+// Another process that shares the open file sets and clears O_NONBLOCK on
+// it every few milliseconds, as Node.js and some shells do with the
+// standard streams of their children.
+[[nodiscard]] pid_t flip_nonblocking(const char* which, const Stream& stream) {
+    const Program flipper{"flip_nonblocking", built::flip_nonblocking_path, nullptr, ""};
+    const bool input = std::string_view{which} == "input";
+    return spawn({command(flipper, {which, "0", "30"}),
+                  input ? stream : Stream::from(STDIN_FILENO),
+                  input ? Stream::from(STDOUT_FILENO) : stream, Stream::from(STDERR_FILENO)});
+}
+
+void stop(pid_t child) {
+    static_cast<void>(::kill(child, SIGTERM));
+    static_cast<void>(wait_for(child));
+}
+
+// Writes the numbers into the descriptor from a child process, a line each,
+// with pauses between, and closes it here.
+[[nodiscard]] pid_t write_slowly(int write_end) {
+    const pid_t child = spawn(
+        {{"/bin/sh", "-c", "for n in 1 2 3 4 5 6 7 8 9 10 11 12; do echo $n; sleep 0.02; done"},
+         Stream::from(STDIN_FILENO),
+         Stream::from(write_end),
+         Stream::from(STDERR_FILENO)});
+    static_cast<void>(::close(write_end));
+    return child;
+}
+
+// Where another process sets and clears O_NONBLOCK on the open file that
+// the program shares, the program waits as on a blocking stream in every
+// run: its input written slowly, a pipe, a socket or a terminal, and its
+// output a full pipe, drained later.
+TEST_P(NextReader, NonBlockingFlagThatAnotherProcessFlipsIsWaitedFor) {
+    constexpr int runs = 5;
+    for (const char* kind : {"pipe", "stream socket", "terminal"}) {
+        if (std::string_view{kind} == "terminal" && !why_no_pseudo_terminal().empty()) {
+            continue;
+        }
+        for (int each = 0; each < runs; ++each) {
+            SCOPED_TRACE(testing::Message() << kind << ", run " << each);
+            std::optional<ConnectedEnds> stream;
+            std::optional<PseudoTerminal> terminal;
+            int read_end = -1;
+            int write_end = -1;
+            if (std::string_view{kind} == "terminal") {
+                terminal.emplace();
+                read_end = terminal->program_end();
+                write_end = ::dup(terminal->terminal_end());
+            } else {
+                stream.emplace(std::string_view{kind} == "pipe" ? connected_ends(Holder::pipe)
+                                                                : socket_pair(SOCK_STREAM));
+                read_end = stream->read_end();
+                write_end = stream->hand_on_writer();
+            }
+            const pid_t writer = write_slowly(write_end);
+            const pid_t flipper = flip_nonblocking("input", Stream::from(read_end));
+            const Outcome outcome = run(command(program()), "", {.input = Stream::from(read_end)});
+            stop(flipper);
+            EXPECT_EQ(wait_for(writer), 0);
+            EXPECT_EQ(outcome.error, "");
+            EXPECT_EQ(outcome.exit_status(), 0);
+            EXPECT_EQ(outcome.output, "10\n9\n8\n");
+        }
+    }
+    for (int each = 0; each < runs; ++each) {
+        SCOPED_TRACE(testing::Message() << "a full pipe as output, run " << each);
+        ConnectedEnds output{Holder::pipe};
+        ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
+        const std::string filler(4096, '.');
+        std::size_t filled = 0;
+        for (ssize_t count = 0;
+             (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
+            filled += static_cast<std::size_t>(count);
+        }
+        ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, 0), 0);
+        const pid_t flipper = flip_nonblocking("output", Stream::from(output.write_end()));
+        ConnectedEnds error{Holder::pipe};
+        const pid_t child =
+            spawn({command(program()), Stream::opened("/dev/null", O_RDONLY),
+                   Stream::from(output.write_end()), Stream::from(error.write_end())});
+        output.close_write_end();
+        error.close_write_end();
+        std::this_thread::sleep_for(100ms);
+        // Drained slowly, as the flag flips, up to the Report's end: the
+        // flipper holds the pipe's write end too.
+        const std::size_t expected = filled + program().report_of_nothing.size();
+        std::string written;
+        std::array<char, 512> chunk{};
+        for (ssize_t count = 0;
+             written.size() < expected &&
+             (count = ::read(output.read_end(), chunk.data(), chunk.size())) > 0;) {
+            written.append(chunk.data(), static_cast<std::size_t>(count));
+            std::this_thread::sleep_for(1ms);
+        }
+        const int status = wait_for(child);
+        stop(flipper);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(read_to_end(error.read_end()), "");
+        ASSERT_GE(written.size(), filled);
+        EXPECT_EQ(written.substr(filled), program().report_of_nothing);
+    }
+}
+
 }  // namespace
