@@ -90,13 +90,8 @@ std::span<const unsigned char> PacketSocketInput::look_further_in_packet() noexc
     msghdr message{};
     message.msg_iov = parts.data();
     message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(pieces + 1);
-    if (!went_through(peek_offset_.set_aside())) {
-        return {};
-    }
-    const ssize_t size =
-        calls().recvmsg(descriptor(), &message, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    const ssize_t size = peek_offset_.peek_into_parts(&message, MSG_TRUNC);
     const int why = errno;
-    restore_peek_offset();
     if (size < 0 || static_cast<std::size_t>(size) != packet_size_) {
         packet_size_ = 0;
         note_failure(why_taken_elsewhere(size, why));

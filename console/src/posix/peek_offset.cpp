@@ -46,6 +46,14 @@ ssize_t PeekOffset::peek(void* into, std::size_t size, int flags) noexcept {
     }
 }
 
+ssize_t PeekOffset::peek_into_parts(msghdr* message, int flags) noexcept {
+    if (const int why = set_aside(); why != 0) {
+        errno = why;
+        return -1;
+    }
+    return restored_after(calls_.recvmsg(descriptor_, message, MSG_PEEK | MSG_DONTWAIT | flags));
+}
+
 ssize_t PeekOffset::take(void* into, std::size_t size, int flags) noexcept {
     if (const int why = set_aside(); why != 0) {
         errno = why;
@@ -53,10 +61,7 @@ ssize_t PeekOffset::take(void* into, std::size_t size, int flags) noexcept {
     }
     const ssize_t count = calls_.recv(descriptor_, into, size, flags | MSG_DONTWAIT);
     if (count < 0) {
-        const int why = errno;
-        const int not_restored = restore();
-        errno = not_restored != 0 ? not_restored : why;
-        return -1;
+        return restored_after(count);
     }
     if (offset_ > 0) {
         offset_ = static_cast<int>(std::max<ssize_t>(offset_ - count, 0));
@@ -94,6 +99,16 @@ bool PeekOffset::holds_bytes() noexcept {
     unsigned char byte = 0;
     const bool found = calls_.recv(descriptor_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
     return restore() != 0 || found;
+}
+
+ssize_t PeekOffset::restored_after(ssize_t count) noexcept {
+    const int why = errno;
+    if (const int not_restored = restore(); not_restored != 0) {
+        errno = not_restored;
+        return -1;
+    }
+    errno = why;
+    return count;
 }
 
 int PeekOffset::set_aside() noexcept {

@@ -3,6 +3,7 @@
 // A socket's receives, with its SO_PEEK_OFF set aside while the input looks
 // and takes.
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -44,19 +45,25 @@ class PeekOffset final : private BytesHeld {
     // is waited for again.
     [[nodiscard]] ssize_t peek(void* into, std::size_t size, int flags) noexcept;
 
+    // Looks into the packet at the socket's head without taking and without
+    // waiting, through the message's parts, with these flags beside
+    // MSG_PEEK: the count received, or -1 with errno; the offset is put back
+    // either way.
+    [[nodiscard]] ssize_t peek_into_parts(msghdr* message, int flags) noexcept;
+
     // Takes from the socket's head, without waiting: the count received,
     // or -1 with errno, the offset put back.
     [[nodiscard]] ssize_t take(void* into, std::size_t size, int flags) noexcept;
-
-    // Where the offset is set, sets it aside for a look of the caller's,
-    // which does not wait; 0 or the errno of the failure.
-    [[nodiscard]] int set_aside() noexcept;
 
     // Puts the offset back where the takes since it was found leave it; 0
     // or the errno of the failure.
     [[nodiscard]] int restore() noexcept;
 
   private:
+    [[nodiscard]] int set_aside() noexcept;
+    // The receive's count, or -1 with the errno of its failure, or of the
+    // failure to put the offset back, which comes first.
+    [[nodiscard]] ssize_t restored_after(ssize_t count) noexcept;
     // Whether the socket has one, or its query was refused; asked once.
     [[nodiscard]] bool in_use() noexcept;
     [[nodiscard]] int wait_for_bytes() noexcept;
