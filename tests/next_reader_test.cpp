@@ -269,8 +269,7 @@ TEST_P(NextReader, NonBlockingInputFilledLateIsWaitedFor) {
 [[nodiscard]] pid_t flip_nonblocking(const char* which, const Stream& stream) {
     const Program flipper{"flip_nonblocking", built::flip_nonblocking_path, nullptr, ""};
     const bool input = std::string_view{which} == "input";
-    return spawn({command(flipper, {which, "0", "30"}),
-                  input ? stream : Stream::from(STDIN_FILENO),
+    return spawn({command(flipper, {which, "0", "30"}), input ? stream : Stream::from(STDIN_FILENO),
                   input ? Stream::from(STDOUT_FILENO) : stream, Stream::from(STDERR_FILENO)});
 }
 
