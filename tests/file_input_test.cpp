@@ -182,13 +182,14 @@ TEST_P(NextReader, FileLargerThanTwoGiBIsReadAndLeftAfterTheTenthNumber) {
     constexpr off_t size = off_t{3} << 30;
     const std::string text = numbers(1, 13, " ");
     const std::string path = "ranks-large-file";
-    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The file's one descriptor, as the read end of ends closed with them.
+    const ConnectedEnds owned{
+        {::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), -1}};
+    const int file = owned.read_end();
     ASSERT_GE(file, 0) << std::strerror(errno);
     static_cast<void>(::unlink(path.c_str()));
     if (::ftruncate(file, size) != 0) {
-        const int why = errno;
-        static_cast<void>(::close(file));
-        GTEST_SKIP() << "this file system makes no sparse file of 3 GiB: " << std::strerror(why);
+        GTEST_SKIP() << "this file system makes no sparse file of 3 GiB: " << std::strerror(errno);
     }
     for (const off_t start : {off_t{0}, size - 100}) {
         SCOPED_TRACE(start);
@@ -198,7 +199,6 @@ TEST_P(NextReader, FileLargerThanTwoGiBIsReadAndLeftAfterTheTenthNumber) {
         EXPECT_EQ(run_on(file), "10\n9\n8\n");
         EXPECT_EQ(::lseek(file, 0, SEEK_CUR), start + 20);
     }
-    static_cast<void>(::close(file));
 }
 
 // A FUSE file opened not to seek cannot be set back: it is read a byte at a

@@ -99,6 +99,7 @@ TEST(PeekOffset, IsNeverAsideAcrossAWait) {
         for (const bool another_reader_first : {false, true}) {
             for (const bool told : {false, true}) {
                 for (const bool times_out : {false, true}) {
+                    // cppcheck-suppress useStlAlgorithm ; every combination, one row each
                     rows.push_back({type, another_reader_first, told, times_out});
                 }
             }
@@ -176,6 +177,7 @@ TEST(PeekOffset, SocketThatAnotherReaderEmptiesIsWaitedOn) {
     for (const int type : {SOCK_STREAM, SOCK_SEQPACKET}) {
         for (const bool told : {false, true}) {
             for (const int time_limit : {0, 20}) {
+                // cppcheck-suppress useStlAlgorithm ; every combination, one row each
                 rows.push_back({type, told, time_limit});
             }
         }

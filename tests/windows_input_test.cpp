@@ -986,10 +986,11 @@ TEST(HandleInput, EmptyNonBlockingSocketIsWaitedOnWithPauses) {
           console::HandlePlacement{HandleKind::socket_of_unknown_type, ENOTSOCK}}) {
         SCOPED_TRACE(name_of(placement));
         LoopbackSockets sockets{SOCK_STREAM};
-        u_long non_blocking = 1;
+        u_long made_non_blocking = 1;
         ASSERT_EQ(ioctlsocket(reinterpret_cast<SOCKET>(sockets.read_end()),  // NOLINT
-                              static_cast<long>(FIONBIO), &non_blocking),
+                              static_cast<long>(FIONBIO), &made_non_blocking),
                   0);
+        // cppcheck-suppress danglingLifetime ; let go of below, before the sockets go
         sent_at_the_first_pause = &sockets;
         sent_then = text;
         pauses_made = 0;
@@ -998,6 +999,7 @@ TEST(HandleInput, EmptyNonBlockingSocketIsWaitedOnWithPauses) {
             TestHandleInput input{sockets.read_end(), placement, calls};
             ours = read_with(input, true);
         }
+        sent_at_the_first_pause = nullptr;
         EXPECT_GT(pauses_made, 0);
         EXPECT_EQ(ours.values, model_reads(text).values);
         // A socket of unknown type loses the byte after the reads.
@@ -1020,13 +1022,14 @@ TEST(HandleInput, EmptyMailslotIsWaitedOn) {
         return real_calls().read(handle, buffer, size);
     };
     const Mailslot mailslot{{}};
+    // cppcheck-suppress danglingLifetime ; let go of at the read, or below
     sent_at_the_read = &mailslot;
     Reads ours;
     {
         TestHandleInput input{mailslot.read_end(), HandleKind::mailslot, calls};
         ours = read_with(input, true);
     }
-    EXPECT_EQ(sent_at_the_read, nullptr) << "no read was made";
+    EXPECT_EQ(std::exchange(sent_at_the_read, nullptr), nullptr) << "no read was made";
     EXPECT_EQ(ours.values, model_reads(message).values);
     EXPECT_EQ(ours.error_number, 0);
 }

@@ -281,10 +281,18 @@ OwnedHandle opened_for_writing(const std::string& path) {
     return file;
 }
 
-Mailslot::Mailslot(const std::vector<std::string>& messages) {
+namespace {
+
+// A mailslot's name of its own, for each one this process makes.
+[[nodiscard]] std::string new_mailslot_name() {
     static int made = 0;
-    name_ = "\\\\.\\mailslot\\ranks-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++made);
+    return "\\\\.\\mailslot\\ranks-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++made);
+}
+
+}  // namespace
+
+Mailslot::Mailslot(const std::vector<std::string>& messages) : name_{new_mailslot_name()} {
     read_end_ = OwnedHandle{CreateMailslotA(name_.c_str(), 0, 0, nullptr)};
     require(read_end_.get() != INVALID_HANDLE_VALUE, "cannot make a mailslot");
     for (const std::string& message : messages) {
