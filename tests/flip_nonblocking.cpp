@@ -14,15 +14,28 @@
 #include <string_view>
 #include <thread>
 
+namespace {
+
+// A whole number of the command line, or -1 where it is none.
+[[nodiscard]] long number_of(const char* text) {
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && number >= 0 ? number : -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    const long microseconds = argc == 4 ? number_of(argv[2]) : -1;
+    const long seconds = argc == 4 ? number_of(argv[3]) : -1;
+    if (microseconds < 0 || seconds < 0) {
         static_cast<void>(
             std::fputs("usage: flip_nonblocking input|output MICROSECONDS SECONDS\n", stderr));
         return EXIT_FAILURE;
     }
     const int descriptor = std::string_view{argv[1]} == "output" ? STDOUT_FILENO : STDIN_FILENO;
-    const std::chrono::microseconds period{std::atol(argv[2])};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds{std::atol(argv[3])};
+    const std::chrono::microseconds period{microseconds};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds{seconds};
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0) {
         std::perror("flip_nonblocking: fcntl");
