@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -261,6 +262,27 @@ TEST(InputFaults, EagainIsAReadErrorOnlyAtASocketsTimeLimit) {
             EXPECT_EQ(polls_made() > 0, !time_limit);
         }
     }
+}
+
+// A socket whose time limit cannot be read, as where an emulator answers a
+// query of it with an int: an EAGAIN there may be the limit's end, and is a
+// read error, for a wait could last for ever.
+TEST(InputFaults, EagainWhereTheTimeLimitIsUnknownIsAReadError) {
+    console::SystemCalls calls = faulty_calls();
+    calls.getsockopt = [](int descriptor, int level, int name, void* value, socklen_t* size) {
+        if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO)) {
+            *size = sizeof(int);
+            std::memset(value, 0, *size);
+            return 0;
+        }
+        return ::getsockopt(descriptor, level, name, value, size);
+    };
+    const DescriptorSource source{InputKind::stream_socket, text};
+    start_faults(InputKind::stream_socket, source.descriptor(), {Fault::would_block});
+    TestInput input{source.descriptor(), InputKind::stream_socket, calls};
+    const Reads ours = read_with(input);
+    expect_same_reads(ours, model_reads(""));
+    EXPECT_EQ(ours.error_number, EAGAIN);
 }
 
 // Texts for another reader's races: the text whose reads block early; ten

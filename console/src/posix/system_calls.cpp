@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace console {
@@ -95,6 +97,57 @@ int set_peek_offset(int /*descriptor*/, int /*offset*/) {
 
 #endif
 
+#if defined(__linux__)
+// The kernel's own numbers of the 32-bit forms of SO_RCVTIMEO and
+// SO_SNDTIMEO, which a C library with a 64-bit time_t on a 32-bit processor
+// (musl's) does not name.
+#if defined(__mips__)
+constexpr int receive_limit_in_32_bits = 0x1006;
+constexpr int send_limit_in_32_bits = 0x1005;
+#elif defined(__powerpc__)
+constexpr int receive_limit_in_32_bits = 18;
+constexpr int send_limit_in_32_bits = 19;
+#else
+constexpr int receive_limit_in_32_bits = 20;
+constexpr int send_limit_in_32_bits = 21;
+#endif
+
+// A socket's time limit in the 32-bit form, as a timeval.
+int time_limit_in_32_bits(int descriptor, int name, timeval* limit) {
+    std::array<long, 2> value{};
+    socklen_t size = sizeof value;
+    const int name_in_32_bits =
+        name == SO_RCVTIMEO ? receive_limit_in_32_bits : send_limit_in_32_bits;
+    if (::getsockopt(descriptor, SOL_SOCKET, name_in_32_bits, value.data(), &size) != 0) {
+        return -1;
+    }
+    limit->tv_sec = value[0];
+    limit->tv_usec = value[1];
+    return 0;
+}
+#endif
+
+// getsockopt(2). On a 32-bit processor with a 64-bit time_t, the C library
+// asks a time limit's 64-bit form, which qemu-user does not pass on: it
+// answers with an int. The 32-bit form, which every kernel has, is asked
+// then.
+int socket_option(int descriptor, int level, int name, void* value, socklen_t* size) {
+    const socklen_t asked = *size;
+    const int status = ::getsockopt(descriptor, level, name, value, size);
+#if defined(__linux__)
+    if constexpr (sizeof(time_t) > sizeof(long)) {
+        if (status == 0 && level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) &&
+            asked == sizeof(timeval) && *size != asked &&
+            time_limit_in_32_bits(descriptor, name, static_cast<timeval*>(value)) == 0) {
+            *size = asked;
+        }
+    }
+#else
+    static_cast<void>(asked);
+#endif
+    return status;
+}
+
 int bytes_held(int descriptor, int* count) {
     return ::ioctl(descriptor, FIONREAD, count);
 }
@@ -122,7 +175,7 @@ constexpr SystemCalls kernel_calls{
     .status_flags = status_flags,
     .duplicate_from = duplicate_from,
     .fstat = ::fstat,
-    .getsockopt = ::getsockopt,
+    .getsockopt = socket_option,
     .bytes_held = bytes_held,
     .peek_offset = peek_offset,
     .set_peek_offset = set_peek_offset,

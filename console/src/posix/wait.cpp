@@ -12,16 +12,25 @@ namespace console {
 namespace {
 
 constexpr int no_limit = -1;
+constexpr int unknown_limit = -2;
 
 // A socket's time limit for the direction of the events, in milliseconds,
 // rounded up so that a limit of less than one is still a wait; no_limit
-// where none is set, and for a descriptor that is no socket.
+// where none is set, and for a descriptor that is no socket; unknown_limit
+// where the answer is not a time, as where an emulator does not pass on the
+// 64-bit form of the option that a 32-bit musl build asks, and answers
+// with an int.
 [[nodiscard]] int time_limit(const SystemCalls& calls, int descriptor, short events) noexcept {
     timeval limit{};
     socklen_t size = sizeof limit;
     const int option = (events & POLLOUT) != 0 ? SO_SNDTIMEO : SO_RCVTIMEO;
-    if (calls.getsockopt(descriptor, SOL_SOCKET, option, &limit, &size) != 0 ||
-        (limit.tv_sec <= 0 && limit.tv_usec <= 0)) {
+    if (calls.getsockopt(descriptor, SOL_SOCKET, option, &limit, &size) != 0) {
+        return no_limit;
+    }
+    if (size != sizeof limit) {
+        return unknown_limit;
+    }
+    if (limit.tv_sec <= 0 && limit.tv_usec <= 0) {
         return no_limit;
     }
     const long long milliseconds = static_cast<long long>(limit.tv_sec) * 1000 +
@@ -109,15 +118,19 @@ int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexce
     if (error_number != EAGAIN && error_number != EWOULDBLOCK) {
         return error_number;
     }
+    // The socket's own limit ran out; where its limit is unknown, it may
+    // have, and a wait could then last for ever.
     if (time_limit(calls, descriptor, events) != no_limit) {
-        return error_number;  // the socket's own limit ran out
+        return error_number;
     }
     HeldAsCounted held{calls, descriptor};
     return wait_until_ready(calls, descriptor, events, no_limit, held);
 }
 
 int wait_for_bytes(const SystemCalls& calls, int descriptor, BytesHeld& held) noexcept {
-    return wait_until_ready(calls, descriptor, POLLIN, time_limit(calls, descriptor, POLLIN), held);
+    const int limit = time_limit(calls, descriptor, POLLIN);
+    return wait_until_ready(calls, descriptor, POLLIN, limit == unknown_limit ? no_limit : limit,
+                            held);
 }
 
 }  // namespace console
