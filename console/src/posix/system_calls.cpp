@@ -97,7 +97,7 @@ int set_peek_offset(int /*descriptor*/, int /*offset*/) {
 
 #endif
 
-#if defined(__linux__)
+#if defined(__linux__) && __SIZEOF_LONG__ == 4
 // The kernel's own numbers of the 32-bit forms of SO_RCVTIMEO and
 // SO_SNDTIMEO, which a C library with a 64-bit time_t on a 32-bit processor
 // (musl's) does not name.
@@ -113,7 +113,7 @@ constexpr int send_limit_in_32_bits = 21;
 #endif
 
 // A socket's time limit in the 32-bit form, as a timeval.
-int time_limit_in_32_bits(int descriptor, int name, timeval* limit) {
+[[maybe_unused]] int time_limit_in_32_bits(int descriptor, int name, timeval* limit) {
     std::array<long, 2> value{};
     socklen_t size = sizeof value;
     const int name_in_32_bits =
@@ -134,7 +134,7 @@ int time_limit_in_32_bits(int descriptor, int name, timeval* limit) {
 int socket_option(int descriptor, int level, int name, void* value, socklen_t* size) {
     const socklen_t asked = *size;
     const int status = ::getsockopt(descriptor, level, name, value, size);
-#if defined(__linux__)
+#if defined(__linux__) && __SIZEOF_LONG__ == 4
     if constexpr (sizeof(time_t) > sizeof(long)) {
         if (status == 0 && level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) &&
             asked == sizeof(timeval) && *size != asked &&
