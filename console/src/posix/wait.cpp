@@ -17,9 +17,8 @@ constexpr int unknown_limit = -2;
 // A socket's time limit for the direction of the events, in milliseconds,
 // rounded up so that a limit of less than one is still a wait; no_limit
 // where none is set, and for a descriptor that is no socket; unknown_limit
-// where the answer is not a time, as where an emulator does not pass on the
-// 64-bit form of the option that a 32-bit musl build asks, and answers
-// with an int.
+// where the answer is not a timeval, as an emulator's answer to a form of
+// the option that it does not know may be.
 [[nodiscard]] int time_limit(const SystemCalls& calls, int descriptor, short events) noexcept {
     timeval limit{};
     socklen_t size = sizeof limit;
