@@ -562,6 +562,14 @@ TEST_P(NextReader, WaitThatFailsIsToldAndStops) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
+    // A program linked dynamically, as a distribution builds it, cannot
+    // open its libraries under a limit of 0.
+    const Outcome starts = run(with_descriptor_limit(0, command(program())), "",
+                               {.input = Stream::opened("/dev/null", O_RDONLY)});
+    if (starts.exit_status() != 0) {
+        GTEST_SKIP() << "the program does not start under a descriptor limit of 0: "
+                     << starts.error;
+    }
     const std::string text = numbers(1, 13, " ");
     for (const int low_mark : {0, 8}) {
         SCOPED_TRACE(low_mark == 0 ? "a unix stream socket" : "TCP with a low mark of 8");
