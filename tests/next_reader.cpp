@@ -70,6 +70,16 @@ constexpr bool built_with_sanitizers = false;
     return error_line(program, "read", error_number);
 }
 
+std::size_t fill_pipe(int write_end) {
+    EXPECT_EQ(::fcntl(write_end, F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    std::size_t filled = 0;
+    for (ssize_t count = 0; (count = ::write(write_end, filler.data(), filler.size())) > 0;) {
+        filled += static_cast<std::size_t>(count);
+    }
+    return filled;
+}
+
 void write_file(const std::string& path, std::string_view text) {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (file < 0) {

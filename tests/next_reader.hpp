@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ class NextReader : public testing::TestWithParam<Program> {
                                                              std::vector<std::string> words);
 
 [[nodiscard]] std::string read_error_line(const Program& program, int error_number);
+
+// Fills the pipe through its write end, made non-blocking for it and left
+// so: how many bytes it took. errno is then the EAGAIN of the write that
+// found it full.
+[[nodiscard]] std::size_t fill_pipe(int write_end);
 
 // A file in the test's folder that holds the text, made anew.
 void write_file(const std::string& path, std::string_view text);

@@ -329,13 +329,8 @@ TEST_P(NextReader, NonBlockingFlagThatAnotherProcessFlipsIsWaitedFor) {
     for (int each = 0; each < runs; ++each) {
         SCOPED_TRACE(testing::Message() << "a full pipe as output, run " << each);
         ConnectedEnds output{Holder::pipe};
-        ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
-        const std::string filler(4096, '.');
-        std::size_t filled = 0;
-        for (ssize_t count = 0;
-             (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
-            filled += static_cast<std::size_t>(count);
-        }
+        const std::size_t filled = fill_pipe(output.write_end());
+        ASSERT_EQ(errno, EAGAIN);
         ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, 0), 0);
         const pid_t flipper = flip_nonblocking("output", Stream::from(output.write_end()));
         ConnectedEnds error{Holder::pipe};

@@ -209,13 +209,7 @@ TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
 
 TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
     ConnectedEnds output{Holder::pipe};
-    ASSERT_EQ(::fcntl(output.write_end(), F_SETFL, O_NONBLOCK), 0);
-    const std::string filler(4096, '.');
-    std::size_t filled = 0;
-    for (ssize_t count = 0;
-         (count = ::write(output.write_end(), filler.data(), filler.size())) > 0;) {
-        filled += static_cast<std::size_t>(count);
-    }
+    const std::size_t filled = fill_pipe(output.write_end());
     ASSERT_EQ(errno, EAGAIN);
 
     ConnectedEnds input{Holder::pipe};
