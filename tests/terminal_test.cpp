@@ -39,6 +39,30 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
 
+// A terminal's mode as the test sets it: canonical, with EXTPROC as the
+// pseudo-terminal of a server that edits lines on the far side has it, raw,
+// or cbreak (-icanon).
+enum class TerminalMode { canonical, extproc, raw, cbreak };
+
+void set_mode(int terminal, TerminalMode wanted) {
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(terminal, &mode), 0);
+    switch (wanted) {
+        case TerminalMode::canonical:
+            break;
+        case TerminalMode::extproc:
+            mode.c_lflag |= EXTPROC;
+            break;
+        case TerminalMode::raw:
+            ::cfmakeraw(&mode);
+            break;
+        case TerminalMode::cbreak:
+            mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            break;
+    }
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
+}
+
 // A terminal in canonical mode hands over a line per read: the line of the
 // tenth number is the program's, and the lines after it are left for the
 // shell. Out of canonical mode, and on a pseudo-terminal's master side,
@@ -48,30 +72,26 @@ TEST_P(NextReader, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
-    enum class Mode { canonical, raw, cbreak, master_side };
     struct Row {
         const char* name;
-        Mode mode;
+        TerminalMode mode;
+        bool master_side;
         std::string_view rest;
     };
     // The master side reads what the terminal's side writes, each line end
     // made \r\n; it reports the terminal's mode, here canonical.
     for (const Row& row :
-         {Row{"canonical", Mode::canonical, "12 13\n"}, Row{"raw", Mode::raw, "11\n12 13\n"},
-          Row{"cbreak", Mode::cbreak, "11\n12 13\n"},
-          Row{"the master side", Mode::master_side, "11\r\n12 13\r\n"}}) {
+         {Row{"canonical", TerminalMode::canonical, false, "12 13\n"},
+          Row{"raw", TerminalMode::raw, false, "11\n12 13\n"},
+          Row{"cbreak", TerminalMode::cbreak, false, "11\n12 13\n"},
+          Row{"the master side", TerminalMode::canonical, true, "11\r\n12 13\r\n"}}) {
         SCOPED_TRACE(row.name);
         PseudoTerminal terminal;
         termios mode{};
         ASSERT_EQ(::tcgetattr(terminal.program_end(), &mode), 0);
         ASSERT_NE(mode.c_lflag & ICANON, 0U);
-        if (row.mode == Mode::raw) {
-            ::cfmakeraw(&mode);
-        } else if (row.mode == Mode::cbreak) {
-            mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        }
-        ASSERT_EQ(::tcsetattr(terminal.program_end(), TCSANOW, &mode), 0);
-        const bool master_side = row.mode == Mode::master_side;
+        set_mode(terminal.program_end(), row.mode);
+        const bool master_side = row.master_side;
         const int writer = master_side ? terminal.program_end() : terminal.terminal_end();
         const int reader = master_side ? terminal.terminal_end() : terminal.program_end();
         write_all(writer, "1 2 3 4 5\n6 7 8 9 10 11\n12 13\n");
@@ -107,30 +127,6 @@ TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
     EXPECT_EQ(outcome.output, program().report_of_nothing);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.exit_status(), 0);
-}
-
-// A terminal's mode as the test sets it: canonical, with EXTPROC as the
-// pseudo-terminal of a server that edits lines on the far side has it, raw,
-// or cbreak (-icanon).
-enum class TerminalMode { canonical, extproc, raw, cbreak };
-
-void set_mode(int terminal, TerminalMode wanted) {
-    termios mode{};
-    ASSERT_EQ(::tcgetattr(terminal, &mode), 0);
-    switch (wanted) {
-        case TerminalMode::canonical:
-            break;
-        case TerminalMode::extproc:
-            mode.c_lflag |= EXTPROC;
-            break;
-        case TerminalMode::raw:
-            ::cfmakeraw(&mode);
-            break;
-        case TerminalMode::cbreak:
-            mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-            break;
-    }
-    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
 }
 
 // Three lines queued, the first with the ten numbers, in a mode set before
