@@ -24,15 +24,13 @@ void TerminalInput::leave(std::size_t /*used*/, std::size_t unused) noexcept {
     if (unused != 0 && ends_a_line(mode, window_storage()[0])) {
         return;
     }
-    drop_rest_of_line();
+    drop_rest_of_line(mode);
 }
 
-void TerminalInput::drop_rest_of_line() noexcept {
-    termios mode{};
+void TerminalInput::drop_rest_of_line(const termios& mode) noexcept {
     for (;;) {
         int held = 0;
-        if (calls().bytes_held(descriptor(), &held) != 0 || held <= 0 ||
-            calls().terminal_mode(descriptor(), &mode) != 0) {
+        if (calls().bytes_held(descriptor(), &held) != 0 || held <= 0) {
             return;
         }
         const std::span<const unsigned char> byte = read_into_window(1);

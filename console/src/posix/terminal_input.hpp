@@ -2,6 +2,8 @@
 
 // A terminal, whatever its mode.
 
+#include <termios.h>
+
 #include <cstddef>
 #include <span>
 
@@ -31,8 +33,9 @@ class TerminalInput final : public DescriptorStream {
     void leave(std::size_t used, std::size_t unused) noexcept override;
 
     // Reads and drops what is left of the line, as far as the terminal
-    // holds it: a line that Ctrl-D ended has no line end to read to.
-    void drop_rest_of_line() noexcept;
+    // holds it: a line that Ctrl-D ended has no line end to read to. Its
+    // reads do not wait, so the mode stays the one that the leave found.
+    void drop_rest_of_line(const termios& mode) noexcept;
 };
 
 }  // namespace console
