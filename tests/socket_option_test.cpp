@@ -196,6 +196,7 @@ TEST_P(NextReader, LowMarkIsWaitedPast) {
         std::string_view report;
         int error_number;
     };
+    constexpr std::string_view first = "1 2 3 ";
     constexpr std::string_view later = "4 5 6 7 8 9 10 11 12 rest";
     for (const Row& row : {Row{8, {0, 0}, found_peek_offset, later, "10\n9\n8\n", 0},
                            Row{100, {0, 0}, found_peek_offset, later, "10\n9\n8\n", 0},
@@ -216,7 +217,7 @@ TEST_P(NextReader, LowMarkIsWaitedPast) {
         if (row.peek_offset < 0) {
             ASSERT_EQ(::fcntl(connection.read_end(), F_SETFL, O_NONBLOCK), 0);
         }
-        connection.send("1 2 3 ");
+        connection.send(first);
         const pid_t writer =
             row.later.empty() ? 0
                               : feed_from_a_child(::dup(connection.write_end()), row.later, 300ms);
@@ -230,7 +231,7 @@ TEST_P(NextReader, LowMarkIsWaitedPast) {
         EXPECT_EQ(outcome.error,
                   row.error_number == 0 ? "" : read_error_line(program(), row.error_number));
         EXPECT_EQ(outcome.exit_status(), row.error_number == 0 ? 0 : 1);
-        const std::size_t sent = 6 + row.later.size();
+        const std::size_t sent = first.size() + row.later.size();
         const std::size_t taken = sent - static_cast<std::size_t>(connection.held());
         EXPECT_EQ(connection.peek_offset(), offset_after_taking(row.peek_offset, taken));
     }
