@@ -16,5 +16,5 @@ int main() {
     console::StandardOutput standard_output{};
     console::ReportWriter report{standard_output};
     report.write_lines(places.first, places.second, places.third);
-    return console::finish_run("rankscan", numbers, report);
+    return console::finish_run("rankscan", numbers.error_number(), report);
 }

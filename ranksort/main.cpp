@@ -18,5 +18,5 @@ int main() {
     console::StandardOutput standard_output{};
     console::ReportWriter report{standard_output};
     report.write_lines(slots[0], slots[1], slots[2]);
-    return console::finish_run("ranksort", numbers, report);
+    return console::finish_run("ranksort", numbers.error_number(), report);
 }

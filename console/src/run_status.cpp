@@ -12,12 +12,12 @@ void write_error_line(std::FILE* stream, const char* program, FailedStream faile
         std::fprintf(stream, "%s: %s error: %s\n", program, what, std::strerror(error_number)));
 }
 
-int finish_run(const char* program, const ValueReader& numbers, ReportWriter& report) noexcept {
+int finish_run(const char* program, int read_error, ReportWriter& report) noexcept {
     // The input stays open: no failure to store anything can hide in its close.
     report.close();
     // A read error comes first in time, and one line tells the whole story.
-    if (numbers.error_number() != 0) {
-        write_error_line(stderr, program, FailedStream::input, numbers.error_number());
+    if (read_error != 0) {
+        write_error_line(stderr, program, FailedStream::input, read_error);
         return EXIT_FAILURE;
     }
     if (report.error_number() != 0) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "console/reader.hpp"
 #include "console/report_writer.hpp"
 
 namespace console {
@@ -16,11 +15,11 @@ void write_error_line(std::FILE* stream, const char* program, FailedStream faile
                       int error_number) noexcept;
 
 // The last step of a run: closes the output, which hands it the rest of the
-// Report, and checks both standard streams once. A read or write that failed
-// is told in its error line on standard error and makes the status
-// EXIT_FAILURE; otherwise the status is EXIT_SUCCESS. Input that merely
-// ended early, or held something other than numbers, is no error.
-[[nodiscard]] int finish_run(const char* program, const ValueReader& numbers,
-                             ReportWriter& report) noexcept;
+// Report, and checks both standard streams once. read_error is the
+// input's error number, 0 where it read without failing. A read or write
+// that failed is told in its error line on standard error and makes the
+// status EXIT_FAILURE; otherwise the status is EXIT_SUCCESS. Input that
+// merely ended early, or held something other than numbers, is no error.
+[[nodiscard]] int finish_run(const char* program, int read_error, ReportWriter& report) noexcept;
 
 }  // namespace console
