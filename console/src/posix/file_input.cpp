@@ -12,14 +12,8 @@ namespace console {
 namespace {
 
 [[nodiscard]] bool is_direct(const SystemCalls& calls, int descriptor) noexcept {
-#if defined(O_DIRECT)
     const int flags = calls.status_flags(descriptor);
     return flags >= 0 && (flags & O_DIRECT) != 0;
-#else
-    static_cast<void>(calls);
-    static_cast<void>(descriptor);
-    return false;
-#endif
 }
 
 }  // namespace

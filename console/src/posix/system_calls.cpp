@@ -11,7 +11,6 @@
 namespace console {
 namespace {
 
-#if defined(__linux__)
 int make_pipe(int* ends) {
     return ::pipe2(ends, O_CLOEXEC);
 }
@@ -35,43 +34,6 @@ int pseudo_terminal_number(int descriptor, unsigned int* number) {
     return ::ioctl(descriptor, TIOCGPTN, number);
 }
 
-#else
-int make_pipe(int* ends) {
-    if (::pipe(ends) != 0) {
-        return -1;
-    }
-    for (int end = 0; end < 2; ++end) {
-        static_cast<void>(::fcntl(ends[end], F_SETFD, FD_CLOEXEC));
-    }
-    return 0;
-}
-
-ssize_t pipe_tee(int from, int to, std::size_t size) {
-    static_cast<void>(from);
-    static_cast<void>(to);
-    static_cast<void>(size);
-    errno = ENOSYS;
-    return -1;
-}
-
-ssize_t pipe_tee_at_once(int from, int to, std::size_t size) {
-    return pipe_tee(from, to, size);
-}
-
-ssize_t pipe_splice(int from, int to, std::size_t size) {
-    return pipe_tee(from, to, size);
-}
-
-int pseudo_terminal_number(int descriptor, unsigned int* number) {
-    static_cast<void>(descriptor);
-    static_cast<void>(number);
-    errno = ENOTTY;
-    return -1;
-}
-
-#endif
-
-#if defined(SO_PEEK_OFF)
 int peek_offset(int descriptor, int* offset) {
     socklen_t size = sizeof *offset;
     return ::getsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, offset, &size);
@@ -81,23 +43,7 @@ int set_peek_offset(int descriptor, int offset) {
     return ::setsockopt(descriptor, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset);
 }
 
-#else
-int no_peek_offset() {
-    errno = ENOPROTOOPT;
-    return -1;
-}
-
-int peek_offset(int /*descriptor*/, int* /*offset*/) {
-    return no_peek_offset();
-}
-
-int set_peek_offset(int /*descriptor*/, int /*offset*/) {
-    return no_peek_offset();
-}
-
-#endif
-
-#if defined(__linux__) && __SIZEOF_LONG__ == 4
+#if __SIZEOF_LONG__ == 4
 // The kernel's own numbers of the 32-bit forms of SO_RCVTIMEO and
 // SO_SNDTIMEO, which a C library with a 64-bit time_t on a 32-bit processor
 // (musl's) does not name.
@@ -134,7 +80,7 @@ constexpr int send_limit_in_32_bits = 21;
 int socket_option(int descriptor, int level, int name, void* value, socklen_t* size) {
     const socklen_t asked = *size;
     const int status = ::getsockopt(descriptor, level, name, value, size);
-#if defined(__linux__) && __SIZEOF_LONG__ == 4
+#if __SIZEOF_LONG__ == 4
     if constexpr (sizeof(time_t) > sizeof(long)) {
         if (status == 0 && level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) &&
             asked == sizeof(timeval) && *size != asked &&

@@ -1,6 +1,6 @@
 #pragma once
 
-// POSIX only: every system call that the descriptor input and output make,
+// Linux only: every system call that the descriptor input and output make,
 // in one table, which the tests replace to inject faults.
 
 #include <poll.h>
@@ -18,7 +18,7 @@ struct SystemCalls {
     ssize_t (*write)(int descriptor, const void* buffer, std::size_t size);
     int (*close)(int descriptor);
     // tee(2) and splice(2), pipe to pipe; tee_at_once and splice never
-    // wait. Where the system has none, calls that fail with ENOSYS.
+    // wait.
     ssize_t (*tee)(int from, int to, std::size_t size);
     ssize_t (*tee_at_once)(int from, int to, std::size_t size);
     ssize_t (*splice)(int from, int to, std::size_t size);
