@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "read_to_end.hpp"
 
 int main() {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "fuzz_input.hpp"
 #include "running_top_three.hpp"
 #include "sorting_report.hpp"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "console/value.hpp"
 #include "gtest_check_log.hpp"
 #include "reader_cases.hpp"

@@ -35,6 +35,12 @@ inline constexpr std::array tested_kinds{
     TestedKind{console::InputKind::packet_socket, "packet socket", Holder::packet_socket, true},
 };
 
+// Whether an input of this kind looks at what the stream holds without
+// taking it, and takes only what the reads use.
+[[nodiscard]] constexpr bool looks_without_taking(console::InputKind kind) noexcept {
+    return kind == console::InputKind::pipe || kind == console::InputKind::stream_socket;
+}
+
 // The row of a kind that the table lists; any other ends the test program.
 [[nodiscard]] const TestedKind& tested(console::InputKind kind) noexcept;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "cookie_streams.hpp"
 #include "descriptor_sources.hpp"
 

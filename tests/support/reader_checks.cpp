@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "memory_input.hpp"
 #include "scanf_reference.hpp"
 #include "test_streams.hpp"

@@ -1,4 +1,4 @@
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 
 #include <cerrno>
 

@@ -10,7 +10,7 @@
 
 #include "console/input.hpp"
 #include "console/reader.hpp"
-#include "console/stream_input.hpp"
+#include "stream_input.hpp"
 #include "reader_checks.hpp"
 #include "test_streams.hpp"
 

@@ -20,12 +20,6 @@ enum class InputKind : unsigned char {
                     // input of unknown kind: a byte per read
 };
 
-// Whether an input of this kind looks at what the stream holds without
-// taking it, and takes only what the reads use.
-[[nodiscard]] constexpr bool looks_without_taking(InputKind kind) noexcept {
-    return kind == InputKind::pipe || kind == InputKind::stream_socket;
-}
-
 // What a descriptor is, by what fstat, getsockopt and the terminal calls
 // say it is, never by which of them failed. Where one failed, or the
 // descriptor is none of the kinds above (a device, an eventfd), its kind is
