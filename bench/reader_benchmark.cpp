@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "console/reader.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 
 namespace {
 
@@ -116,7 +116,7 @@ class ReadFreely final : public console::Input {
     void leave(std::size_t /*used*/, std::size_t /*unused*/) noexcept override {}
 
     int descriptor_;
-    std::array<unsigned char, window_size> window_{};
+    std::array<unsigned char, look_capacity> window_{};
 };
 
 void read_through(console::Input& input, std::int64_t leaving, int which) {
@@ -141,7 +141,7 @@ void read_all(int descriptor, console::InputKind kind, std::int64_t leaving, int
         return;
     }
     static std::array<unsigned char, console::Input::storage_size> storage;
-    console::DescriptorInput input{descriptor, {kind}, storage};
+    console::DescriptorInputRoom input{descriptor, {kind}, storage};
     read_through(input, leaving, which);
 }
 

@@ -23,7 +23,7 @@
 #include "descriptor_sources.hpp"
 #include "faulty_calls.hpp"
 #include "fuzz_input.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "reader_checks.hpp"
 #include "scanf_reference.hpp"
 

@@ -124,9 +124,9 @@ struct Record {
 // Reads the input both ways at once, until it ends or a read blocks without
 // consuming anything (every later read would do the same); records our
 // reads, and returns whether they came to a stop as fscanf's did.
-[[nodiscard]] bool compare(std::string_view input, std::size_t window_size,
+[[nodiscard]] bool compare(std::string_view input, std::size_t look_capacity,
                            ReferenceStream& reference, Record& record, Tally& tally) {
-    MemoryInput ours{input, window_size};
+    MemoryInput ours{input, look_capacity};
     console::ValueReader reader{ours};
     std::FILE* const theirs = reference.load(input);
     for (std::size_t read = 1; read <= input.size() + 1; ++read) {
@@ -157,7 +157,7 @@ struct Record {
                 std::printf(
                     ", window of %zu, read %zu: ours %d, value %d, at %zu; "
                     "fscanf's %d, value %d, at %ld\n",
-                    window_size, read, our_result, static_cast<int>(our_value), ours.position(),
+                    look_capacity, read, our_result, static_cast<int>(our_value), ours.position(),
                     their_result, their_value, their_position);
             }
             return false;
@@ -182,9 +182,9 @@ struct Record {
 // the programs' reader is told its ten, makes them and leaves the rest:
 // each read gives what it gave untold, the rest is left where those reads
 // left it, and every look is used as the reader said it would be.
-void compare_told(std::string_view input, std::size_t window_size, const Record& record,
+void compare_told(std::string_view input, std::size_t look_capacity, const Record& record,
                   std::size_t count, Tally& tally) {
-    MemoryInput ours{input, window_size};
+    MemoryInput ours{input, look_capacity};
     std::size_t differs_at = 0;  // the read that differs, from 1; 0 for none
     {
         console::ValueReader reader{ours, count};
@@ -206,21 +206,21 @@ void compare_told(std::string_view input, std::size_t window_size, const Record&
         std::printf(
             ", window of %zu, told of %zu reads: read %zu differs (0: none), the rest left at "
             "%zu where untold at %zu, %d looks used otherwise than the reader said\n",
-            window_size, count, differs_at, ours.position(), record.positions[count - 1],
+            look_capacity, count, differs_at, ours.position(), record.positions[count - 1],
             ours.misjudged());
     }
 }
 
 // The input read by a reader that is not told its reads, against fscanf,
 // and then by readers told of each number of those reads.
-void compare_each_way(std::string_view input, std::size_t window_size, ReferenceStream& reference,
+void compare_each_way(std::string_view input, std::size_t look_capacity, ReferenceStream& reference,
                       Tally& tally) {
     Record record;
-    if (!compare(input, window_size, reference, record, tally)) {
+    if (!compare(input, look_capacity, reference, record, tally)) {
         return;
     }
     for (std::size_t count = 1; count <= record.reads; ++count) {
-        compare_told(input, window_size, record, count, tally);
+        compare_told(input, look_capacity, record, count, tally);
     }
 }
 

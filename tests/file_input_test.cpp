@@ -29,7 +29,7 @@
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 #include "next_reader.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "same_reads.hpp"
 #include "test_file_system.hpp"
@@ -80,7 +80,7 @@ class DirectFile {
 TEST(InputFaults, FileIsReadAWindowPerCall) {
     constexpr std::size_t windows = 8;
     const std::string text =
-        std::string(windows * console::Input::window_size, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12 x";
+        std::string(windows * console::Input::look_capacity, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12 x";
     const DescriptorSource source{InputKind::file, text};
     start_faults(InputKind::file, source.descriptor(), {});
     TestInput input{source.descriptor(), console::placement_of(source.descriptor()),
@@ -149,11 +149,11 @@ TEST(InputFaults, DirectFileThatCannotSeekIsOfUnknownKind) {
         errno = EPERM;
         return -1;
     };
-    const console::Placement placement = console::placement_of(file.reading, calls);
-    EXPECT_EQ(placement.kind, InputKind::byte_by_byte);
-    EXPECT_EQ(placement.unknown_because, EPERM);
+    console::Placement placement = console::placement_of(file.reading, calls);
+    EXPECT_EQ(placement.kind, InputKind::unknown);
+    EXPECT_EQ(placement.cannot_leave_because, EPERM);
     {
-        TestInput input{file.reading, placement, calls};
+        TestInput input{file.reading, std::move(placement), calls};
         const Reads ours = read_with(input);
         expect_same_reads(ours, model_reads(""));
         EXPECT_EQ(ours.error_number, EINVAL);

@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "stream_input.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 #include "gtest_check_log.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "reader_checks.hpp"
 #include "same_reads.hpp"
+#include "stream_input.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
 

@@ -28,7 +28,7 @@
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "same_reads.hpp"
 #include "test_sockets.hpp"
@@ -43,11 +43,11 @@ using console::Placement;
 using namespace std::string_view_literals;
 
 [[nodiscard]] bool same_placement(const Placement& ours, const Placement& expected) {
-    return ours.kind == expected.kind && ours.unknown_because == expected.unknown_because;
+    return ours.kind == expected.kind && ours.cannot_leave_because == expected.cannot_leave_because;
 }
 
 TEST(InputPlacement, EachDescriptorIsPlacedByWhatItIs) {
-    const Placement unknown_device{InputKind::byte_by_byte, ENOTTY};
+    const Placement unknown_device{InputKind::unknown, ENOTTY};
     const DescriptorSource file{Holder::file, "1"};
     EXPECT_TRUE(same_placement(console::placement_of(file.descriptor()), {InputKind::file}));
     const DescriptorSource pipe{Holder::pipe, "1"};
@@ -69,7 +69,7 @@ TEST(InputPlacement, EachDescriptorIsPlacedByWhatItIs) {
     const int device = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     EXPECT_TRUE(same_placement(console::placement_of(device), unknown_device));
     static_cast<void>(::close(device));
-    EXPECT_TRUE(same_placement(console::placement_of(-1), {InputKind::byte_by_byte, EBADF}));
+    EXPECT_TRUE(same_placement(console::placement_of(-1), {InputKind::unknown, EBADF}));
 }
 
 constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 13 rest";
@@ -106,9 +106,9 @@ TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
             SCOPED_TRACE(testing::Message() << row.call << " refused on a " << name_of(row.holder)
                                             << (told ? ", told the reads" : ""));
             const DescriptorSource source{row.holder, text};
-            const Placement placement = console::placement_of(source.descriptor(), row.calls);
-            EXPECT_TRUE(same_placement(placement, {InputKind::byte_by_byte, EPERM}));
-            TestInput input{source.descriptor(), placement, row.calls};
+            Placement placement = console::placement_of(source.descriptor(), row.calls);
+            EXPECT_TRUE(same_placement(placement, {InputKind::unknown, EPERM}));
+            TestInput input{source.descriptor(), std::move(placement), row.calls};
             Reads ours = read_with(input, told);
             ours.rest = read_to_end(source.descriptor());
             expect_same_reads(ours, model);
@@ -138,7 +138,7 @@ TEST(InputPlacement, PacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
         for (const std::string& packet : row.packets) {
             packets.send(packet);
         }
-        TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}};
+        TestInput input{packets.read_end(), Placement{InputKind::unknown, EPERM}};
         const Reads ours = read_with(input);
         const Reads model = model_reads("1 2");
         expect_same_reads(ours, model);
@@ -168,7 +168,7 @@ TEST(InputPlacement, LatePacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
     const SocketPair packets{SOCK_SEQPACKET};
     ASSERT_EQ(::fcntl(packets.read_end(), F_SETFL, O_NONBLOCK), 0);
     late_writer = packets.write_end();
-    TestInput input{packets.read_end(), Placement{InputKind::byte_by_byte, EPERM}, calls};
+    TestInput input{packets.read_end(), Placement{InputKind::unknown, EPERM}, calls};
     const Reads ours = read_with(input);
     EXPECT_EQ(late_writer, -1) << "the input did not wait";
     const Reads model = model_reads("");

@@ -31,7 +31,7 @@
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 #include "next_reader.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "same_reads.hpp"
 #include "test_sockets.hpp"
@@ -55,7 +55,7 @@ using namespace std::string_view_literals;
 // is, is where the take of the packet leaves it once the input has left
 // the rest.
 TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
-    constexpr std::size_t window = console::Input::window_size;
+    constexpr std::size_t window = console::Input::look_capacity;
     for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
         for (const std::string& packet :
              {padded(window + 1, "1 2 3x"), padded(2 * window + 7, "-4 5 6x"),
@@ -182,7 +182,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     calls.recv = racing_receive;
     calls.recvmsg = racing_look;
     calls.poll = racing_wait;
-    constexpr std::size_t window = console::Input::window_size;
+    constexpr std::size_t window = console::Input::look_capacity;
     const std::string first = padded(window, "1 2 3 ");
     const std::string larger = first + "4 5";
     const std::string just_the_window = padded(window, "6 7 8x");
@@ -260,7 +260,7 @@ TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
 // left whole. The calls say that the packet in the socket is that large,
 // and show white space for it.
 constexpr std::size_t huge_packet =
-    console::PacketSocketInput::most_packet_windows * console::Input::window_size + 1;
+    console::PacketSocketInput::most_packet_looks * console::Input::look_capacity + 1;
 
 [[nodiscard]] ssize_t as_if_huge(ssize_t count) {
     return count < 0 ? count : static_cast<ssize_t>(huge_packet);
@@ -355,7 +355,7 @@ TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
     const std::vector<Row> rows{
         {{"1 2 3 4 5\n", "6 7 8 9 10 11\n", "12 13\n"}, "10\n9\n8\n"},
         {{"1 2 3 4 5 6 7 8 9 10", "50\n", "12 13\n"}, "1050\n9\n8\n"},
-        {{padded(console::Input::window_size, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
+        {{padded(console::Input::look_capacity, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
         {{padded(40000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
         {{padded(66021, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},
         {{padded(150000, ten_numbers), "12 13\n", "14\n"}, "10\n9\n8\n"},

@@ -22,7 +22,7 @@
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "same_reads.hpp"
 #include "test_sockets.hpp"
 #include "test_texts.hpp"

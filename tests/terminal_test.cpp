@@ -22,13 +22,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "child_process.hpp"
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "test_streams.hpp"
 #include "test_texts.hpp"
@@ -196,19 +197,19 @@ TEST(TerminalInput, SideIsKnownByItsDeviceWhereTheTerminalNumberIsRefused) {
         SCOPED_TRACE(refusal);
         terminal_number_refusal = refusal;
         const PseudoTerminal terminal;
-        const console::Placement master = console::placement_of(terminal.terminal_end(), calls);
+        console::Placement master = console::placement_of(terminal.terminal_end(), calls);
         EXPECT_EQ(master.kind, console::InputKind::byte_by_byte);
-        EXPECT_EQ(master.unknown_because, 0);
+        EXPECT_EQ(master.cannot_leave_because, 0);
         const console::Placement side = console::placement_of(terminal.program_end(), calls);
-        EXPECT_EQ(side.kind, refusal == ENOTTY ? console::InputKind::terminal
-                                               : console::InputKind::byte_by_byte);
-        EXPECT_EQ(side.unknown_because, refusal == ENOTTY ? 0 : refusal);
+        EXPECT_EQ(side.kind,
+                  refusal == ENOTTY ? console::InputKind::terminal : console::InputKind::unknown);
+        EXPECT_EQ(side.cannot_leave_because, refusal == ENOTTY ? 0 : refusal);
 
         // The input reads twelve numbers here.
         write_all(terminal.program_end(), "1 2 3 4 5 6 7 8 9 10 11 12 13\n14 15\n");
         Reads ours;
         {
-            TestInput input{terminal.terminal_end(), master, calls};
+            TestInput input{terminal.terminal_end(), std::move(master), calls};
             ours = read_with(input, true);
         }
         EXPECT_EQ(ours.error_number, 0);

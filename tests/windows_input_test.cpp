@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "stream_input.hpp"
 #include "console/value.hpp"
 #include "gtest_check_log.hpp"
 #include "reader_cases.hpp"
 #include "reader_checks.hpp"
 #include "same_reads.hpp"
 #include "scanf_reference.hpp"
+#include "stream_input.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
 #include "windows/handle_input.hpp"
@@ -337,7 +337,7 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
 // found still holds what it held, here the very bytes looked at.
 long one_byte_short_peek(console::Handle handle, void* buffer, std::size_t size) {
     const long count = real_calls().peek(handle, buffer, size);
-    return size < console::Input::window_size && count > 0 ? count - 1 : count;
+    return size < console::Input::look_capacity && count > 0 ? count - 1 : count;
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_one_byte_short() noexcept {
@@ -534,7 +534,7 @@ TEST(HandleInput, MailslotIsReadAMessageAtATime) {
         {{"1 2 3 4 5 6 7 8 9 10", " 11 12", " 13", "rest"},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
          {"rest"}},
-        {{std::string(console::Input::window_size - 27, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12x",
+        {{std::string(console::Input::look_capacity - 27, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12x",
           "rest"},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
          {"rest"}},
@@ -561,7 +561,7 @@ TEST(HandleInput, MailslotIsReadAMessageAtATime) {
     static const console::WindowsCalls calls = [] {
         console::WindowsCalls changed = real_calls();
         changed.mailslot_info = [](console::Handle /*handle*/, unsigned long* next_size) {
-            *next_size = console::Input::window_size + 1;
+            *next_size = console::Input::look_capacity + 1;
             return 0;
         };
         return changed;
@@ -669,7 +669,7 @@ bool steal_before_the_take = false;
         console::WindowsCalls changed = real_calls();
         changed.socket_peek = [](console::Handle handle, void* buffer, std::size_t size) {
             // A look fills the window; a take first looks at only what it takes.
-            if (steal_before_the_take && size < console::Input::window_size) {
+            if (steal_before_the_take && size < console::Input::look_capacity) {
                 steal_before_the_take = false;
                 char stolen = 0;
                 static_cast<void>(real_calls().socket_take(handle, &stolen, 1));

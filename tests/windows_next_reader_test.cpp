@@ -70,7 +70,7 @@ struct Turns {
     // carriage return is its last byte, and the line feed the first of the
     // next.
     std::string across{numbers(1, 5, " ")};
-    across.append(console::Input::window_size - 1 - across.size(), ' ');
+    across.append(console::Input::look_capacity - 1 - across.size(), ' ');
     across += "\r\n";
     across += numbers(6, 12, "\r\n");
     return {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 
 // What holds the bytes. A FIFO is read as a pipe is.
 enum class Holder { file, pipe, fifo, stream_socket, packet_socket };
@@ -131,12 +131,16 @@ struct InputStorage {
 };
 
 // A descriptor input with storage of its own.
-class TestInput : private InputStorage, public console::DescriptorInput {
+class TestInput : private InputStorage, public console::DescriptorInputRoom {
   public:
     TestInput(int descriptor, console::Placement placement,
               const console::SystemCalls& calls = console::system_calls())
-        : DescriptorInput{descriptor, placement, storage, calls} {}
+        : DescriptorInputRoom{descriptor, std::move(placement), storage, calls} {}
+    // A pipe is placed through the calls, which make its looking pipe.
     TestInput(int descriptor, console::InputKind kind,
               const console::SystemCalls& calls = console::system_calls())
-        : TestInput{descriptor, console::Placement{kind}, calls} {}
+        : TestInput{descriptor,
+                    kind == console::InputKind::pipe ? console::pipe_placement(descriptor, calls)
+                                                     : console::Placement{kind},
+                    calls} {}
 };

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 
 enum class Fault : unsigned char {
     none,

@@ -16,8 +16,8 @@ class MemoryInput final : public console::Input {
     // A window of one byte makes the reader take every byte one at a time,
     // as it does from a C stream; a window of the whole input lets it scan
     // white space and digits in place.
-    MemoryInput(std::string_view bytes, std::size_t window_size) noexcept
-        : bytes_{bytes}, window_size_{window_size} {}
+    MemoryInput(std::string_view bytes, std::size_t look_capacity) noexcept
+        : bytes_{bytes}, window_size_{look_capacity} {}
     MemoryInput(const MemoryInput&) = delete;
     MemoryInput& operator=(const MemoryInput&) = delete;
     MemoryInput(MemoryInput&&) = delete;

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "console/reader.hpp"
-#include "stream_input.hpp"
 #include "cookie_streams.hpp"
 #include "descriptor_sources.hpp"
+#include "stream_input.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "reader_cases.hpp"
 #include "reader_checks.hpp"
 

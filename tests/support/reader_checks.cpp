@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "console/reader.hpp"
-#include "stream_input.hpp"
 #include "memory_input.hpp"
 #include "scanf_reference.hpp"
+#include "stream_input.hpp"
 #include "test_streams.hpp"
 
 using console::ReadResult;

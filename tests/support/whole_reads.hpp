@@ -10,8 +10,8 @@
 
 #include "console/input.hpp"
 #include "console/reader.hpp"
-#include "stream_input.hpp"
 #include "reader_checks.hpp"
+#include "stream_input.hpp"
 #include "test_streams.hpp"
 
 struct Reads {

@@ -50,7 +50,7 @@ long faulty_peek(console::Handle handle, void* buffer, std::size_t size) {
         return -1;
     }
     // A look fills the window; a take first looks at only what it takes.
-    if (script.steal_before_check && size < console::Input::window_size) {
+    if (script.steal_before_check && size < console::Input::look_capacity) {
         script.steal_before_check = false;
         if (script.steal_to_the_end) {
             static_cast<void>(read_to_end(handle));

@@ -60,12 +60,12 @@ class Input {
     Input& operator=(Input&&) = delete;
 
     // What a pipe holds by default, and so the most that one look at it can
-    // see; each kind of stream on either system looks through a window of
-    // this size.
-    static constexpr std::size_t window_size = 65536;
-    // The storage that a stream's input is lent: a window, and as much again
-    // for what the stream needs beside it.
-    static constexpr std::size_t storage_size = 2 * window_size;
+    // see; each kind of stream on either system looks at most this many
+    // bytes at a time.
+    static constexpr std::size_t look_capacity = 65536;
+    // The storage that a stream's input is lent: room for a look, and as
+    // much again for what the stream needs beside it.
+    static constexpr std::size_t storage_size = 2 * look_capacity;
 
     [[nodiscard]] std::span<const unsigned char> window() const noexcept { return {next_, end_}; }
 

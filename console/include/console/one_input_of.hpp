@@ -16,8 +16,8 @@ namespace console {
 // What std::variant would give, without its checks on access, which bring
 // parts of the C++ runtime into a program that links none: the input of a
 // stream, of one of several kinds, which the class that derives from this
-// chooses once and makes here, and which is reached only as the Input it
-// is.
+// chooses once and makes here once, and which is reached only as the Input
+// it is.
 template <typename... Kinds>
 class OneInputOf {
   public:
@@ -31,29 +31,23 @@ class OneInputOf {
 
   protected:
     OneInputOf() = default;
-    ~OneInputOf() { end(); }
-
-    // Makes an input of this kind in place of the one held, if any.
-    template <typename Kind, typename... Arguments>
-    Kind& make(Arguments&&... arguments) noexcept {
-        static_assert((std::is_same_v<Kind, Kinds> || ...), "a kind that the room is for");
-        end();
-        Kind* const made =
-            ::new (static_cast<void*>(room_.data())) Kind(std::forward<Arguments>(arguments)...);
-        input_ = made;
-        end_ = [](void* held) noexcept { static_cast<Kind*>(held)->~Kind(); };
-        return *made;
-    }
-
-  private:
-    void end() noexcept {
+    ~OneInputOf() {
         if (end_ != nullptr) {
             end_(room_.data());
-            end_ = nullptr;
-            input_ = nullptr;
         }
     }
 
+    // Makes the input, of this kind; once, as the class that derives from
+    // this is made.
+    template <typename Kind, typename... Arguments>
+    void make(Arguments&&... arguments) noexcept {
+        static_assert((std::is_same_v<Kind, Kinds> || ...), "a kind that the room is for");
+        input_ =
+            ::new (static_cast<void*>(room_.data())) Kind(std::forward<Arguments>(arguments)...);
+        end_ = [](void* held) noexcept { static_cast<Kind*>(held)->~Kind(); };
+    }
+
+  private:
     static constexpr std::size_t room_size = std::max({sizeof(Kinds)...});
 
     alignas(Kinds...) std::array<unsigned char, room_size> room_{};

@@ -10,7 +10,7 @@
 #else
 #include <unistd.h>
 
-#include "posix/descriptor_input.hpp"
+#include "posix/descriptor_input_room.hpp"
 #include "posix/descriptor_output.hpp"
 #endif
 
@@ -45,10 +45,10 @@ class StandardOutput final : public HandleOutput {
 // There is one standard input, and so one storage for its window, static:
 // only the pages that the input reaches are ever touched, where storage on
 // the stack would be probed page by page at every start.
-class StandardInput final : public DescriptorInput {
+class StandardInput final : public DescriptorInputRoom {
   public:
     StandardInput() noexcept
-        : DescriptorInput{STDIN_FILENO, placement_of(STDIN_FILENO), storage()} {}
+        : DescriptorInputRoom{STDIN_FILENO, placement_of(STDIN_FILENO), storage()} {}
 
   private:
     [[nodiscard]] static std::span<unsigned char> storage() noexcept;

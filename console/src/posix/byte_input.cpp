@@ -16,15 +16,15 @@ std::span<const unsigned char> ByteInput::look() noexcept {
         }
         may_be_packets_ = false;
     }
-    return cannot_leave_because_ != 0 ? read_whole_byte() : read_into_window(1);
+    return cannot_leave_because_ != 0 ? read_whole_byte() : read_into_landing(1);
 }
 
 std::span<const unsigned char> ByteInput::read_whole_byte() noexcept {
     int before = 0;
-    const bool counted = calls().bytes_held(descriptor(), &before) == 0;
-    const std::span<const unsigned char> byte = read_into_window(1);
+    const bool counted = !calls().bytes_held(descriptor(), &before).failed();
+    const std::span<const unsigned char> byte = read_into_landing(1);
     int after = 0;
-    if (counted && !byte.empty() && calls().bytes_held(descriptor(), &after) == 0 &&
+    if (counted && !byte.empty() && !calls().bytes_held(descriptor(), &after).failed() &&
         before - after > 1) {
         note_failure(cannot_leave_because_);  // a packet cut
         return {};
@@ -34,27 +34,27 @@ std::span<const unsigned char> ByteInput::read_whole_byte() noexcept {
 
 bool ByteInput::receive_unless_cut(std::span<const unsigned char>& byte) noexcept {
     for (;;) {
-        iovec space{window_storage().data(), 1};
+        iovec space{landing().data(), 1};
         msghdr message{};
         message.msg_iov = &space;
         message.msg_iovlen = 1;
-        ssize_t count = calls().recvmsg(descriptor(), &message, MSG_PEEK);
-        if (count > 0 && (message.msg_flags & MSG_TRUNC) == 0) {
+        Outcome<ssize_t> count = calls().recvmsg(descriptor(), &message, MSG_PEEK);
+        if (count.value > 0 && (message.msg_flags & MSG_TRUNC) == 0) {
             count = calls().recvmsg(descriptor(), &message, 0);
         }
-        if (count >= 0 && (message.msg_flags & MSG_TRUNC) != 0) {
+        if (!count.failed() && (message.msg_flags & MSG_TRUNC) != 0) {
             note_failure(cannot_leave_because_);
             byte = {};
             return true;
         }
-        if (count >= 0) {
-            byte = window_storage().first(static_cast<std::size_t>(count));
+        if (!count.failed()) {
+            byte = landing().first(static_cast<std::size_t>(count.value));
             return true;
         }
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (count.error != EINTR && count.error != EAGAIN && count.error != EWOULDBLOCK) {
             return false;  // no socket here: a read says what fails, if anything
         }
-        if (!may_retry(POLLIN)) {
+        if (!may_retry(count.error, POLLIN)) {
             byte = {};
             return true;
         }

@@ -2,7 +2,7 @@
 
 // An input that cannot be looked at without taking: read a byte at a time.
 
-#include "posix/descriptor_stream.hpp"
+#include "posix/descriptor_input.hpp"
 
 namespace console {
 
@@ -22,11 +22,11 @@ namespace console {
 // throws away the rest of its packet, as the writer alone may have asked:
 // what the stream holds before and after each read shows a read that took
 // more than it gave, which is told, and its byte not given.
-class ByteInput final : public DescriptorStream {
+class ByteInput final : public DescriptorInput {
   public:
-    ByteInput(int descriptor, std::span<unsigned char> storage, const SystemCalls& calls,
+    ByteInput(int descriptor, std::span<unsigned char> storage, const SystemCalls& table,
               int cannot_leave_because, bool may_be_packets) noexcept
-        : DescriptorStream{descriptor, storage, calls},
+        : DescriptorInput{descriptor, storage, table},
           cannot_leave_because_{cannot_leave_because},
           may_be_packets_{may_be_packets} {}
 

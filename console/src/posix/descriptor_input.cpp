@@ -1,38 +1,30 @@
 #include "posix/descriptor_input.hpp"
 
+#include <poll.h>
+#include <sys/types.h>
+
+#include "posix/wait.hpp"
+
 namespace console {
 
-DescriptorInput::DescriptorInput(int descriptor, Placement placement,
-                                 std::span<unsigned char> storage,
-                                 const SystemCalls& calls) noexcept {
-    int cannot_leave_because = placement.unknown_because;
-    switch (placement.kind) {
-        case InputKind::pipe: {
-            PipeInput& pipe = make<PipeInput>(descriptor, storage, calls);
-            if (pipe.cannot_look_because() == 0) {
-                return;
-            }
-            cannot_leave_because = pipe.cannot_look_because();  // read a byte at a time
-            break;
+std::span<const unsigned char> DescriptorInput::read_into_landing(std::size_t size) noexcept {
+    for (;;) {
+        const Outcome<ssize_t> count = calls_.read(descriptor_, landing_.data(), size);
+        if (!count.failed()) {
+            return landing_.first(static_cast<std::size_t>(count.value));
         }
-        case InputKind::stream_socket:
-            make<StreamSocketInput>(descriptor, storage, calls);
-            return;
-        case InputKind::packet_socket:
-            make<PacketSocketInput>(descriptor, storage, calls);
-            return;
-        case InputKind::file:
-            make<FileInput>(descriptor, storage, calls);
-            return;
-        case InputKind::terminal:
-            make<TerminalInput>(descriptor, storage, calls);
-            return;
-        case InputKind::byte_by_byte:
-            break;
+        if (!may_retry(count.error, POLLIN)) {
+            return {};
+        }
     }
-    // Of unknown kind, the input may be a socket that keeps packets.
-    make<ByteInput>(descriptor, storage, calls, cannot_leave_because,
-                    placement.unknown_because != 0);
+}
+
+bool DescriptorInput::may_retry(int error, short events) noexcept {
+    const AfterFailure after = wait_to_retry(calls_, descriptor_, events, error);
+    if (!after.retry) {
+        note_failure(after.error);
+    }
+    return after.retry;
 }
 
 }  // namespace console

@@ -1,38 +1,51 @@
 #pragma once
 
-// POSIX only: reading a file descriptor so that whatever the reader has not
-// used stays in the stream for the next reader, as far as its kind allows.
+// What every kind of descriptor input shares.
 
+#include <cstddef>
 #include <span>
 
 #include "console/input.hpp"
-#include "console/one_input_of.hpp"
-#include "posix/byte_input.hpp"
-#include "posix/file_input.hpp"
-#include "posix/packet_socket_input.hpp"
-#include "posix/pipe_input.hpp"
-#include "posix/placement.hpp"
-#include "posix/stream_socket_input.hpp"
 #include "posix/system_calls.hpp"
-#include "posix/terminal_input.hpp"
 
 namespace console {
 
-// The input of a descriptor: the class of its kind, chosen once from its
-// placement and held here, through storage that the caller lends for as
-// long as the input lives (storage_size bytes). It is handed to a reader as
-// the Input it holds.
-//
-// Where the rest cannot be left, the input says so rather than lose it in
-// silence: its error is then why. That is where a pipe cannot be looked at,
-// where the input is of unknown kind, where another reader took bytes that
-// this one had already counted, or left it bytes that its reads did not
-// use, and where a packet is too large to look through.
-class DescriptorInput : public OneInputOf<PipeInput, StreamSocketInput, PacketSocketInput,
-                                          FileInput, TerminalInput, ByteInput> {
-  public:
-    DescriptorInput(int descriptor, Placement placement, std::span<unsigned char> storage,
-                    const SystemCalls& calls = system_calls()) noexcept;
+// An input read from a descriptor through the calls of a table, each look
+// landing in storage lent for as long as the input lives. Where the
+// descriptor is non-blocking, it is waited for as a blocking one would be.
+class DescriptorInput : public Input {
+  protected:
+    DescriptorInput(int descriptor, std::span<unsigned char> storage,
+                    const SystemCalls& table) noexcept
+        : descriptor_{descriptor}, calls_{table}, landing_{storage.first(look_capacity)} {}
+    ~DescriptorInput() = default;
+
+    [[nodiscard]] int descriptor() const noexcept { return descriptor_; }
+    [[nodiscard]] const Calls& calls() const noexcept { return calls_; }
+    // Where each look puts what it finds.
+    [[nodiscard]] std::span<unsigned char> landing() const noexcept { return landing_; }
+
+    // Reads up to size bytes into the landing; nothing at the end of the
+    // stream or where the read failed, which is noted.
+    [[nodiscard]] std::span<const unsigned char> read_into_landing(std::size_t size) noexcept;
+
+    // After a call that failed with the error: true to make it again; false
+    // with the failure noted.
+    [[nodiscard]] bool may_retry(int error, short events) noexcept;
+
+    // Notes the failure of a call that returns an errno, if it failed;
+    // true where it did not.
+    [[nodiscard]] bool went_through(int error) noexcept {
+        if (error != 0) {
+            note_failure(error);
+        }
+        return error == 0;
+    }
+
+  private:
+    int descriptor_;
+    Calls calls_;
+    std::span<unsigned char> landing_;
 };
 
 }  // namespace console

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 
-#include <cerrno>
 #include <cstddef>
 
 #include "posix/wait.hpp"
@@ -11,19 +10,22 @@ namespace console {
 
 void DescriptorOutput::hand_over(std::string_view text) noexcept {
     while (!text.empty()) {
-        const ssize_t count = calls_.write(descriptor_, text.data(), text.size());
-        if (count >= 0) {
-            text.remove_prefix(static_cast<std::size_t>(count));
-        } else if (const int why = wait_to_retry(calls_, descriptor_, POLLOUT); why != 0) {
-            note_failure(why);
+        const Outcome<ssize_t> count = calls_.write(descriptor_, text.data(), text.size());
+        if (!count.failed()) {
+            text.remove_prefix(static_cast<std::size_t>(count.value));
+            continue;
+        }
+        if (const AfterFailure after = wait_to_retry(calls_, descriptor_, POLLOUT, count.error);
+            !after.retry) {
+            note_failure(after.error);
             return;
         }
     }
 }
 
 void DescriptorOutput::close_stream() noexcept {
-    if (calls_.close(descriptor_) != 0) {
-        note_failure(errno);
+    if (const Outcome<int> closed = calls_.close(descriptor_); closed.failed()) {
+        note_failure(closed.error);
     }
 }
 

@@ -16,8 +16,8 @@ namespace console {
 // A send timeout ends the write as a failure.
 class DescriptorOutput : public Output {
   public:
-    explicit DescriptorOutput(int descriptor, const SystemCalls& calls = system_calls()) noexcept
-        : descriptor_{descriptor}, calls_{calls} {}
+    explicit DescriptorOutput(int descriptor, const SystemCalls& table = system_calls()) noexcept
+        : descriptor_{descriptor}, calls_{table} {}
     ~DescriptorOutput() = default;
 
   private:
@@ -28,7 +28,7 @@ class DescriptorOutput : public Output {
     void close_stream() noexcept override;
 
     int descriptor_;
-    const SystemCalls& calls_;
+    Calls calls_;
 };
 
 }  // namespace console

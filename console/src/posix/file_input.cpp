@@ -11,31 +11,36 @@
 namespace console {
 namespace {
 
-[[nodiscard]] bool is_direct(const SystemCalls& calls, int descriptor) noexcept {
-    const int flags = calls.status_flags(descriptor);
-    return flags >= 0 && (flags & O_DIRECT) != 0;
+[[nodiscard]] bool is_direct(const Calls& calls, int descriptor) noexcept {
+    const Outcome<int> flags = calls.status_flags(descriptor);
+    return !flags.failed() && (flags.value & O_DIRECT) != 0;
 }
 
 }  // namespace
 
 std::span<const unsigned char> FileInput::look() noexcept {
     for (;;) {
-        const ssize_t count = calls().read(descriptor(), window_storage().data(), window_size);
-        if (count >= 0) {
-            return window_storage().first(static_cast<std::size_t>(count));
+        const Outcome<ssize_t> count = calls().read(descriptor(), landing().data(), look_capacity);
+        if (!count.failed()) {
+            return landing().first(static_cast<std::size_t>(count.value));
         }
-        if (errno == EINVAL && is_direct(calls(), descriptor())) {
+        if (count.error == EINVAL && is_direct(calls(), descriptor())) {
             return read_direct();
         }
-        if (!may_retry(POLLIN)) {
+        if (!may_retry(count.error, POLLIN)) {
             return {};
         }
     }
 }
 
 void FileInput::leave(std::size_t /*used*/, std::size_t unused) noexcept {
-    if (unused != 0 && calls().lseek(descriptor(), -static_cast<off_t>(unused), SEEK_CUR) < 0) {
-        note_failure(errno);
+    if (unused == 0) {
+        return;
+    }
+    if (const Outcome<off_t> back =
+            calls().lseek(descriptor(), -static_cast<off_t>(unused), SEEK_CUR);
+        back.failed()) {
+        note_failure(back.error);
     }
 }
 
@@ -48,28 +53,34 @@ std::span<const unsigned char> FileInput::read_direct() noexcept {
     const auto address =
         reinterpret_cast<std::uintptr_t>(storage_.data());  // NOLINT(*-reinterpret-cast)
     const std::size_t padding = (direct_alignment - address % direct_alignment) % direct_alignment;
-    const std::span<unsigned char> blocks = storage_.subspan(padding, window_size);
-    const off_t offset = calls().lseek(descriptor(), 0, SEEK_CUR);
+    const std::span<unsigned char> blocks = storage_.subspan(padding, look_capacity);
+    const Outcome<off_t> found = calls().lseek(descriptor(), 0, SEEK_CUR);
+    if (found.failed()) {
+        note_failure(found.error);
+        return {};
+    }
+    const off_t offset = found.value;
     const off_t start = offset - offset % static_cast<off_t>(direct_alignment);
-    if (offset < 0 || calls().lseek(descriptor(), start, SEEK_SET) < 0) {
-        note_failure(errno);
+    if (const Outcome<off_t> moved = calls().lseek(descriptor(), start, SEEK_SET); moved.failed()) {
+        note_failure(moved.error);
         return {};
     }
     const auto skipped = static_cast<std::size_t>(offset - start);
     for (;;) {
-        const ssize_t count = calls().read(descriptor(), blocks.data(), blocks.size());
-        if (count >= 0) {
-            const auto size = static_cast<std::size_t>(count);
+        const Outcome<ssize_t> count = calls().read(descriptor(), blocks.data(), blocks.size());
+        if (!count.failed()) {
+            const auto size = static_cast<std::size_t>(count.value);
             if (size > skipped) {
                 return blocks.subspan(skipped, size - skipped);
             }
             // Nothing at or after the offset: it goes back where it stood.
-            if (calls().lseek(descriptor(), offset, SEEK_SET) < 0) {
-                note_failure(errno);
+            if (const Outcome<off_t> back = calls().lseek(descriptor(), offset, SEEK_SET);
+                back.failed()) {
+                note_failure(back.error);
             }
             return {};
         }
-        if (!may_retry(POLLIN)) {
+        if (!may_retry(count.error, POLLIN)) {
             // The failure is told; the offset stays where it stood, for
             // whoever reads next.
             static_cast<void>(calls().lseek(descriptor(), offset, SEEK_SET));

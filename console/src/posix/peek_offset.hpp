@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "console/first_failure.hpp"
 #include "posix/system_calls.hpp"
 #include "posix/wait.hpp"
 
@@ -27,8 +28,8 @@ namespace console {
 // with the refusal, before anything is looked at or taken.
 class PeekOffset final : private BytesHeld {
   public:
-    PeekOffset(int descriptor, const SystemCalls& calls) noexcept
-        : descriptor_{descriptor}, calls_{calls} {}
+    PeekOffset(int descriptor, const SystemCalls& table) noexcept
+        : descriptor_{descriptor}, calls_{table} {}
     PeekOffset(const PeekOffset&) = delete;
     PeekOffset& operator=(const PeekOffset&) = delete;
     PeekOffset(PeekOffset&&) = delete;
@@ -37,23 +38,22 @@ class PeekOffset final : private BytesHeld {
 
     // Looks at the socket's head without taking, with these flags beside
     // MSG_PEEK: the count received, the offset staying aside for the takes
-    // that follow where it found any; or -1 with errno, the offset put
-    // back. With the offset
-    // set, the look does not wait: it is waited for first, as it would have
-    // waited, for as long as the socket's receive time limit, which ends it
-    // with EAGAIN; and where another reader took what the wait found, it
-    // is waited for again.
-    [[nodiscard]] ssize_t peek(void* into, std::size_t size, int flags) noexcept;
+    // that follow where it found any; or a failure, the offset put back.
+    // With the offset set, the peek does not wait: it is waited for first,
+    // as it would have waited, for as long as the socket's receive time
+    // limit, which ends it with EAGAIN; and where another reader took what
+    // the wait found, it is waited for again.
+    [[nodiscard]] Outcome<ssize_t> peek(void* into, std::size_t size, int flags) noexcept;
 
     // Looks into the packet at the socket's head without taking and without
     // waiting, through the message's parts, with these flags beside
-    // MSG_PEEK: the count received, or -1 with errno; the offset is put back
+    // MSG_PEEK: the count received, or a failure; the offset is put back
     // either way.
-    [[nodiscard]] ssize_t peek_into_parts(msghdr* message, int flags) noexcept;
+    [[nodiscard]] Outcome<ssize_t> peek_into_parts(msghdr* message, int flags) noexcept;
 
     // Takes from the socket's head, without waiting: the count received,
-    // or -1 with errno, the offset put back.
-    [[nodiscard]] ssize_t take(void* into, std::size_t size, int flags) noexcept;
+    // or a failure, the offset put back.
+    [[nodiscard]] Outcome<ssize_t> take(void* into, std::size_t size, int flags) noexcept;
 
     // Puts the offset back where the takes since it was found leave it; 0
     // or the errno of the failure.
@@ -61,19 +61,23 @@ class PeekOffset final : private BytesHeld {
 
   private:
     [[nodiscard]] int set_aside() noexcept;
-    // The receive's count, or -1 with the errno of its failure, or of the
-    // failure to put the offset back, which comes first.
-    [[nodiscard]] ssize_t restored_after(ssize_t count) noexcept;
-    // Whether the socket has one, or its query was refused; asked once.
-    [[nodiscard]] bool in_use() noexcept;
+    // The receive's outcome, the offset put back; or the failure to put it
+    // back, which comes first.
+    [[nodiscard]] Outcome<ssize_t> restored_after(Outcome<ssize_t> received) noexcept;
+    // Asks the socket's offset, once.
+    void learn() noexcept;
+    // Whether the socket's offset is set; the errno of a query that was
+    // refused otherwise than for want of the option.
+    [[nodiscard]] bool is_set() noexcept;
+    [[nodiscard]] int query_refused_because() noexcept;
     [[nodiscard]] int wait_for_bytes() noexcept;
     [[nodiscard]] bool holds_bytes() noexcept override;
 
     int descriptor_;
-    const SystemCalls& calls_;
+    Calls calls_;
     int offset_ = -1;  // as found, moved by the takes since
-    // The errno of a query that failed otherwise than for want of the option.
-    int query_refused_because_ = 0;
+    // A query that failed otherwise than for want of the option.
+    FirstFailure query_refused_;
     bool known_ = false;
     bool aside_ = false;
 };

@@ -14,21 +14,22 @@ namespace console {
 
 // Looked at without taking, and taken as used, with the socket's peek
 // offset set aside from each look until its takes are done.
-class StreamSocketInput final : public TakenAsUsed<StreamSocketInput> {
+class StreamSocketInput final : public TakenAsUsed {
   public:
     StreamSocketInput(int descriptor, std::span<unsigned char> storage,
-                      const SystemCalls& calls) noexcept
-        : TakenAsUsed{descriptor, storage, calls}, peek_offset_{descriptor, calls} {}
+                      const SystemCalls& table) noexcept
+        : TakenAsUsed{descriptor, storage, table}, peek_offset_{descriptor, table} {}
 
   private:
-    friend class TakenAsUsed<StreamSocketInput>;
-
-    [[nodiscard]] std::span<const unsigned char> look_ahead() noexcept;
-    [[nodiscard]] std::size_t look_size() noexcept;
-    [[nodiscard]] ssize_t take_some(unsigned char* into, std::size_t size) noexcept;
+    [[nodiscard]] std::span<const unsigned char> peek() noexcept override;
+    [[nodiscard]] Outcome<ssize_t> take_some(unsigned char* into,
+                                             std::size_t size) noexcept override;
     // The peek offset stays aside from a look until its takes are done.
-    void after_takes() noexcept { restore_peek_offset(); }
-    void restore_peek_offset() noexcept { static_cast<void>(went_through(peek_offset_.restore())); }
+    void after_takes() noexcept override {
+        static_cast<void>(went_through(peek_offset_.restore()));
+    }
+
+    [[nodiscard]] std::size_t peek_size() noexcept;
 
     PeekOffset peek_offset_;
 };

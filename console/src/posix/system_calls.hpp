@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <cstddef>
 
 namespace console {
@@ -49,5 +50,99 @@ struct SystemCalls {
 };
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
+
+// What a call gives back: its value, negative where it failed, and then the
+// errno of the failure, read as the call returns; 0 where it did not fail.
+template <typename Value>
+struct Outcome {
+    Value value;
+    int error;
+
+    [[nodiscard]] bool failed() const noexcept { return value < 0; }
+};
+
+// The calls of a table, each handing back its Outcome: the one place that
+// reads errno after a call of the table.
+class Calls {
+  public:
+    explicit Calls(const SystemCalls& table) noexcept : table_{&table} {}
+
+    [[nodiscard]] Outcome<ssize_t> read(int descriptor, void* buffer,
+                                        std::size_t size) const noexcept {
+        return outcome_of(table_->read(descriptor, buffer, size));
+    }
+    [[nodiscard]] Outcome<ssize_t> write(int descriptor, const void* buffer,
+                                         std::size_t size) const noexcept {
+        return outcome_of(table_->write(descriptor, buffer, size));
+    }
+    [[nodiscard]] Outcome<int> close(int descriptor) const noexcept {
+        return outcome_of(table_->close(descriptor));
+    }
+    [[nodiscard]] Outcome<ssize_t> tee(int from, int to, std::size_t size) const noexcept {
+        return outcome_of(table_->tee(from, to, size));
+    }
+    [[nodiscard]] Outcome<ssize_t> tee_at_once(int from, int to, std::size_t size) const noexcept {
+        return outcome_of(table_->tee_at_once(from, to, size));
+    }
+    [[nodiscard]] Outcome<ssize_t> splice(int from, int to, std::size_t size) const noexcept {
+        return outcome_of(table_->splice(from, to, size));
+    }
+    [[nodiscard]] Outcome<ssize_t> recv(int descriptor, void* buffer, std::size_t size,
+                                        int flags) const noexcept {
+        return outcome_of(table_->recv(descriptor, buffer, size, flags));
+    }
+    [[nodiscard]] Outcome<ssize_t> recvmsg(int descriptor, msghdr* message,
+                                           int flags) const noexcept {
+        return outcome_of(table_->recvmsg(descriptor, message, flags));
+    }
+    [[nodiscard]] Outcome<off_t> lseek(int descriptor, off_t offset, int whence) const noexcept {
+        return outcome_of(table_->lseek(descriptor, offset, whence));
+    }
+    [[nodiscard]] Outcome<int> poll(pollfd* descriptors, nfds_t count, int timeout) const noexcept {
+        return outcome_of(table_->poll(descriptors, count, timeout));
+    }
+    [[nodiscard]] Outcome<int> pipe(int* ends) const noexcept {
+        return outcome_of(table_->pipe(ends));
+    }
+    [[nodiscard]] Outcome<int> status_flags(int descriptor) const noexcept {
+        return outcome_of(table_->status_flags(descriptor));
+    }
+    [[nodiscard]] Outcome<int> duplicate_from(int descriptor, int lowest) const noexcept {
+        return outcome_of(table_->duplicate_from(descriptor, lowest));
+    }
+    [[nodiscard]] Outcome<int> fstat(int descriptor, struct stat* status) const noexcept {
+        return outcome_of(table_->fstat(descriptor, status));
+    }
+    [[nodiscard]] Outcome<int> getsockopt(int descriptor, int level, int name, void* value,
+                                          socklen_t* size) const noexcept {
+        return outcome_of(table_->getsockopt(descriptor, level, name, value, size));
+    }
+    [[nodiscard]] Outcome<int> bytes_held(int descriptor, int* count) const noexcept {
+        return outcome_of(table_->bytes_held(descriptor, count));
+    }
+    [[nodiscard]] Outcome<int> peek_offset(int descriptor, int* offset) const noexcept {
+        return outcome_of(table_->peek_offset(descriptor, offset));
+    }
+    [[nodiscard]] Outcome<int> set_peek_offset(int descriptor, int offset) const noexcept {
+        return outcome_of(table_->set_peek_offset(descriptor, offset));
+    }
+    [[nodiscard]] Outcome<int> terminal_mode(int descriptor, termios* mode) const noexcept {
+        return outcome_of(table_->terminal_mode(descriptor, mode));
+    }
+    [[nodiscard]] Outcome<int> pseudo_terminal_number(int descriptor,
+                                                      unsigned int* number) const noexcept {
+        return outcome_of(table_->pseudo_terminal_number(descriptor, number));
+    }
+
+    [[nodiscard]] const SystemCalls& table() const noexcept { return *table_; }
+
+  private:
+    template <typename Value>
+    [[nodiscard]] static Outcome<Value> outcome_of(Value value) noexcept {
+        return {value, value < 0 ? errno : 0};
+    }
+
+    const SystemCalls* table_;
+};
 
 }  // namespace console

@@ -5,26 +5,22 @@
 #include <cerrno>
 #include <cstring>
 
-#include "posix/pipe_input.hpp"
-#include "posix/stream_socket_input.hpp"
-
 namespace console {
 
-template <typename Stream>
-std::span<const unsigned char> TakenAsUsed<Stream>::look() noexcept {
+std::span<const unsigned char> TakenAsUsed::look() noexcept {
     for (;;) {
         const bool took = take_looked(taken_count_, shown_count_);
-        stream().after_takes();
+        after_takes();
         if (!took) {
             return {};
         }
-        const std::span<const unsigned char> looked = stream().look_ahead();
+        const std::span<const unsigned char> looked = peek();
         if (looked.empty()) {
             return {};
         }
         const std::span<const unsigned char> shown = claim(looked);
         if (error_number() != 0) {
-            stream().after_takes();  // a take that failed ends the takes of this look
+            after_takes();  // a take that failed ends the takes of this look
             return {};
         }
         if (!shown.empty()) {
@@ -33,20 +29,17 @@ std::span<const unsigned char> TakenAsUsed<Stream>::look() noexcept {
     }
 }
 
-template <typename Stream>
-void TakenAsUsed<Stream>::leave(std::size_t used, std::size_t /*unused*/) noexcept {
+void TakenAsUsed::leave(std::size_t used, std::size_t /*unused*/) noexcept {
     if (used > taken_count_) {
         static_cast<void>(take_looked(taken_count_, used));
     } else if (used < taken_count_) {
         note_failure(EBUSY);  // taken for the reads, and not used by them: lost
     }
-    stream().after_takes();
+    after_takes();
     shown_count_ = taken_count_ = 0;
 }
 
-template <typename Stream>
-std::span<const unsigned char> TakenAsUsed<Stream>::claim(
-    std::span<const unsigned char> looked) noexcept {
+std::span<const unsigned char> TakenAsUsed::claim(std::span<const unsigned char> looked) noexcept {
     const std::size_t needed = bytes_needed(looked);
     const std::size_t taken = take_into_copy(needed);
     if (error_number() != 0) {
@@ -67,8 +60,7 @@ std::span<const unsigned char> TakenAsUsed<Stream>::claim(
 // what it took against them. Windows' pipes (windows/pipe_handle_input.cpp)
 // are compared before they are taken instead, since a read there waits on
 // a pipe that another reader emptied: the two stay two for that.
-template <typename Stream>
-bool TakenAsUsed<Stream>::take_looked(std::size_t from, std::size_t to) noexcept {
+bool TakenAsUsed::take_looked(std::size_t from, std::size_t to) noexcept {
     if (from >= to) {
         return true;
     }
@@ -85,32 +77,26 @@ bool TakenAsUsed<Stream>::take_looked(std::size_t from, std::size_t to) noexcept
 
 // Whether the taken bytes, now first in taken_copy_, are the count bytes
 // looked at from from on.
-template <typename Stream>
-bool TakenAsUsed<Stream>::taken_match_looked(std::size_t from, std::size_t taken,
-                                             std::size_t count) const noexcept {
-    return taken == count &&
-           std::memcmp(taken_copy_.data(), window_storage().data() + from, count) == 0;
+bool TakenAsUsed::taken_match_looked(std::size_t from, std::size_t taken,
+                                     std::size_t count) const noexcept {
+    return taken == count && std::memcmp(taken_copy_.data(), landing().data() + from, count) == 0;
 }
 
 // As many of count bytes as the stream holds now, up to count.
-template <typename Stream>
-std::size_t TakenAsUsed<Stream>::take_into_copy(std::size_t count) noexcept {
+std::size_t TakenAsUsed::take_into_copy(std::size_t count) noexcept {
     std::size_t taken = 0;
     while (taken < count) {
-        const ssize_t got = stream().take_some(taken_copy_.data() + taken, count - taken);
-        if (got > 0) {
-            taken += static_cast<std::size_t>(got);
-        } else if (got == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+        const Outcome<ssize_t> got = take_some(taken_copy_.data() + taken, count - taken);
+        if (got.value > 0) {
+            taken += static_cast<std::size_t>(got.value);
+        } else if (got.value == 0 || got.error == EAGAIN || got.error == EWOULDBLOCK) {
             break;  // no more there: another reader took it
-        } else if (errno != EINTR) {
-            note_failure(errno);
+        } else if (got.error != EINTR) {
+            note_failure(got.error);
             break;
         }
     }
     return taken;
 }
-
-template class TakenAsUsed<PipeInput>;
-template class TakenAsUsed<StreamSocketInput>;
 
 }  // namespace console

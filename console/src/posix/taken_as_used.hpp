@@ -2,10 +2,12 @@
 
 // The take-and-compare that pipes and stream sockets share.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <span>
 
-#include "posix/descriptor_stream.hpp"
+#include "posix/descriptor_input.hpp"
 
 namespace console {
 
@@ -21,16 +23,13 @@ namespace console {
 // SPLICE_F_NONBLOCK, recv with MSG_DONTWAIT), so the take comes first and
 // leaves no gap between the comparison and the bytes taken.
 //
-// Stream, the kind itself, gives three calls: look_ahead() looks past what
-// was taken without taking; take_some(into, size) takes what the stream
-// holds at once, up to size; after_takes() follows the takes of a look.
-template <typename Stream>
-class TakenAsUsed : public DescriptorStream {
+// Each kind built on it gives the calls below, which only this base makes.
+class TakenAsUsed : public DescriptorInput {
   protected:
-    // The storage holds a window for the looks, then one for the takes.
-    TakenAsUsed(int descriptor, std::span<unsigned char> storage, const SystemCalls& calls) noexcept
-        : DescriptorStream{descriptor, storage, calls},
-          taken_copy_{storage.subspan(window_size, window_size)} {}
+    // The storage holds a landing for the looks, then one for the takes.
+    TakenAsUsed(int descriptor, std::span<unsigned char> storage, const SystemCalls& table) noexcept
+        : DescriptorInput{descriptor, storage, table},
+          taken_copy_{storage.subspan(look_capacity, look_capacity)} {}
     ~TakenAsUsed() = default;
 
   private:
@@ -38,6 +37,16 @@ class TakenAsUsed : public DescriptorStream {
     // need are taken first.
     [[nodiscard]] std::span<const unsigned char> look() noexcept final;
     void leave(std::size_t used, std::size_t unused) noexcept final;
+
+    // Looks past what was taken, without taking, into the landing: the
+    // bytes found; none at the end or where the peek failed, which is noted.
+    [[nodiscard]] virtual std::span<const unsigned char> peek() noexcept = 0;
+    // Takes what the stream holds at once, up to size, without waiting.
+    [[nodiscard]] virtual Outcome<ssize_t> take_some(unsigned char* into,
+                                                     std::size_t size) noexcept = 0;
+    // Follows the takes of each look, and the leave: what a kind sets aside
+    // for a look goes back here.
+    virtual void after_takes() noexcept {}
 
     // The bytes to show of those looked at, the reader's need taken first;
     // none, to look again, where another reader took them all.
@@ -47,8 +56,6 @@ class TakenAsUsed : public DescriptorStream {
     [[nodiscard]] bool taken_match_looked(std::size_t from, std::size_t taken,
                                           std::size_t count) const noexcept;
     [[nodiscard]] std::size_t take_into_copy(std::size_t count) noexcept;
-
-    [[nodiscard]] Stream& stream() noexcept { return static_cast<Stream&>(*this); }
 
     std::span<unsigned char> taken_copy_;  // what a take took, to hold against what was looked at
     std::size_t shown_count_ = 0;          // bytes shown to the reader since the last look

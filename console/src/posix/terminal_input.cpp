@@ -18,10 +18,10 @@ namespace {
 // there is nothing left of the line to drop.
 void TerminalInput::leave(std::size_t /*used*/, std::size_t unused) noexcept {
     termios mode{};
-    if (calls().terminal_mode(descriptor(), &mode) != 0 || (mode.c_lflag & ICANON) == 0) {
+    if (calls().terminal_mode(descriptor(), &mode).failed() || (mode.c_lflag & ICANON) == 0) {
         return;
     }
-    if (unused != 0 && ends_a_line(mode, window_storage()[0])) {
+    if (unused != 0 && ends_a_line(mode, landing()[0])) {
         return;
     }
     drop_rest_of_line(mode);
@@ -30,10 +30,10 @@ void TerminalInput::leave(std::size_t /*used*/, std::size_t unused) noexcept {
 void TerminalInput::drop_rest_of_line(const termios& mode) noexcept {
     for (;;) {
         int held = 0;
-        if (calls().bytes_held(descriptor(), &held) != 0 || held <= 0) {
+        if (calls().bytes_held(descriptor(), &held).failed() || held <= 0) {
             return;
         }
-        const std::span<const unsigned char> byte = read_into_window(1);
+        const std::span<const unsigned char> byte = read_into_landing(1);
         if (byte.empty() || ends_a_line(mode, byte[0])) {
             return;
         }

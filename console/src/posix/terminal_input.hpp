@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "posix/descriptor_stream.hpp"
+#include "posix/descriptor_input.hpp"
 
 namespace console {
 
@@ -20,15 +20,15 @@ namespace console {
 // after it on that line was typed for this program, not as the shell's
 // next command. Out of canonical mode, everything after the character that
 // ended the last number stays.
-class TerminalInput final : public DescriptorStream {
+class TerminalInput final : public DescriptorInput {
   public:
     TerminalInput(int descriptor, std::span<unsigned char> storage,
-                  const SystemCalls& calls) noexcept
-        : DescriptorStream{descriptor, storage, calls} {}
+                  const SystemCalls& table) noexcept
+        : DescriptorInput{descriptor, storage, table} {}
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override {
-        return read_into_window(1);
+        return read_into_landing(1);
     }
     void leave(std::size_t used, std::size_t unused) noexcept override;
 

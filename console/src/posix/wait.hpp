@@ -7,15 +7,22 @@
 
 namespace console {
 
-// After a call on the descriptor that failed with errno: 0 to make the call
-// again, at once after EINTR, and after EAGAIN once the descriptor is ready
-// for the events, as a blocking call would have waited, whoever made the
-// descriptor non-blocking and whenever. Only a socket's own time limit for
-// that direction (SO_RCVTIMEO for POLLIN, SO_SNDTIMEO for POLLOUT) makes
-// EAGAIN the end of a wait that whoever set it meant to end, and then its
-// errno is returned, as that of any other failure. A wait to receive goes
-// past a low mark as wait_for_bytes does.
-[[nodiscard]] int wait_to_retry(const SystemCalls& calls, int descriptor, short events) noexcept;
+// What comes of a call that failed: made again, or ended by its error.
+struct AfterFailure {
+    bool retry;
+    int error;  // why the call ended, where it is not made again
+};
+
+// After a call on the descriptor that failed with the error: made again, at
+// once after EINTR, and after EAGAIN once the descriptor is ready for the
+// events, as a blocking call would have waited, whoever made the descriptor
+// non-blocking and whenever. Only a socket's own time limit for that
+// direction (SO_RCVTIMEO for POLLIN, SO_SNDTIMEO for POLLOUT) makes EAGAIN
+// the end of a wait that whoever set it meant to end, and then it ends the
+// call, as any other error does, or a wait that failed. A wait to receive
+// goes past a low mark as wait_for_bytes does.
+[[nodiscard]] AfterFailure wait_to_retry(const Calls& calls, int descriptor, short events,
+                                         int error) noexcept;
 
 // What a wait for bytes asks between its slices: whether the socket holds
 // bytes, or its end, to receive now.
@@ -39,7 +46,6 @@ class BytesHeld {
 // fewer: past a low mark above one, the poll is made in slices, with held
 // asked after each. 0 once there is something to receive, or the errno of
 // why not.
-[[nodiscard]] int wait_for_bytes(const SystemCalls& calls, int descriptor,
-                                 BytesHeld& held) noexcept;
+[[nodiscard]] int wait_for_bytes(const Calls& calls, int descriptor, BytesHeld& held) noexcept;
 
 }  // namespace console

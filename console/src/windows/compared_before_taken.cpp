@@ -42,11 +42,11 @@ bool ComparedBeforeTaken<Stream>::take_shown(std::size_t count) noexcept {
         return false;
     }
     if (held < 0 || static_cast<std::size_t>(held) < count ||
-        std::memcmp(peeked_.data(), window_storage().data(), count) != 0) {
+        std::memcmp(peeked_.data(), landing().data(), count) != 0) {
         note_failure(EBUSY);
         return false;
     }
-    const std::span<unsigned char> window = window_storage();
+    const std::span<unsigned char> window = landing();
     while (count > 0) {
         const long taken = stream().take(window.data(), std::min(count, window.size()));
         if (taken <= 0) {

@@ -29,7 +29,7 @@ class ComparedBeforeTaken : public HandleStream {
     ComparedBeforeTaken(Handle handle, std::span<unsigned char> storage,
                         const WindowsCalls& calls) noexcept
         : HandleStream{handle, storage, calls},
-          peeked_{storage.subspan(window_size, window_size)} {}
+          peeked_{storage.subspan(look_capacity, look_capacity)} {}
     ~ComparedBeforeTaken() = default;
 
   private:

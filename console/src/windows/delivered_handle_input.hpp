@@ -45,7 +45,7 @@ class DeliveredHandleInput final : public HandleStream {
 };
 
 // A console in line mode: a line per read.
-using LineConsoleInput = DeliveredHandleInput<Input::window_size>;
+using LineConsoleInput = DeliveredHandleInput<Input::look_capacity>;
 
 // A console out of line mode, a pipe that cannot be looked at, another
 // device or an unknown handle: a byte per read, so that the reads take no

@@ -13,7 +13,7 @@ std::span<const unsigned char> FileHandleInput::look() noexcept {
         forget_looks();
         return {};
     }
-    const std::span<const unsigned char> bytes = read_up_to_ctrl_z(window_size);
+    const std::span<const unsigned char> bytes = read_up_to_ctrl_z(look_capacity);
     if (bytes.empty() && at_ctrl_z()) {
         // The input ends here, and nothing will be left by the reader.
         give_back(looked_count());

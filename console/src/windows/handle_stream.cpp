@@ -7,7 +7,7 @@ namespace console {
 
 std::span<const unsigned char> HandleStream::read_up_to_ctrl_z(std::size_t size) noexcept {
     for (;;) {
-        const long count = calls_.read(handle_, window_storage_.data(), size);
+        const long count = calls_.read(handle_, landing_.data(), size);
         if (count >= 0) {
             return up_to_ctrl_z(static_cast<std::size_t>(count));
         }
@@ -22,12 +22,12 @@ std::span<const unsigned char> HandleStream::read_up_to_ctrl_z(std::size_t size)
 
 std::span<const unsigned char> HandleStream::up_to_ctrl_z(std::size_t count) noexcept {
     const auto* const found =
-        static_cast<const unsigned char*>(std::memchr(window_storage_.data(), ctrl_z, count));
+        static_cast<const unsigned char*>(std::memchr(landing_.data(), ctrl_z, count));
     looked_count_ = count;
     shown_count_ =
-        found != nullptr ? static_cast<std::size_t>(found - window_storage_.data()) : count;
+        found != nullptr ? static_cast<std::size_t>(found - landing_.data()) : count;
     at_ctrl_z_ = found != nullptr;
-    return window_storage_.first(shown_count_);
+    return landing_.first(shown_count_);
 }
 
 }  // namespace console

@@ -24,14 +24,14 @@ inline constexpr unsigned char ctrl_z = 0x1A;
 class HandleStream : public Input {
   protected:
     HandleStream(Handle handle, std::span<unsigned char> window, const WindowsCalls& calls) noexcept
-        : handle_{handle}, calls_{calls}, window_storage_{window.first(window_size)} {}
+        : handle_{handle}, calls_{calls}, landing_{window.first(look_capacity)} {}
     ~HandleStream() = default;
 
     [[nodiscard]] Handle handle() const noexcept { return handle_; }
     [[nodiscard]] const WindowsCalls& calls() const noexcept { return calls_; }
     // Where each look puts what it finds.
-    [[nodiscard]] std::span<unsigned char> window_storage() const noexcept {
-        return window_storage_;
+    [[nodiscard]] std::span<unsigned char> landing() const noexcept {
+        return landing_;
     }
 
     // Reads up to size bytes and shows them up to a Ctrl-Z; nothing at the
@@ -66,7 +66,7 @@ class HandleStream : public Input {
   private:
     Handle handle_;
     const WindowsCalls& calls_;
-    std::span<unsigned char> window_storage_;
+    std::span<unsigned char> landing_;
     std::size_t looked_count_ = 0;
     std::size_t shown_count_ = 0;
     bool at_ctrl_z_ = false;

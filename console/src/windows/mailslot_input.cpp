@@ -9,11 +9,11 @@ std::span<const unsigned char> MailslotInput::look() noexcept {
         return {};
     }
     unsigned long next_size = 0;
-    if (calls().mailslot_info(handle(), &next_size) == 0 && next_size > window_size) {
+    if (calls().mailslot_info(handle(), &next_size) == 0 && next_size > look_capacity) {
         note_failure(EMSGSIZE);
         return {};
     }
-    return read_up_to_ctrl_z(window_size);
+    return read_up_to_ctrl_z(look_capacity);
 }
 
 }  // namespace console

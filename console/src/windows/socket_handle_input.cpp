@@ -6,7 +6,7 @@ namespace console {
 
 std::span<const unsigned char> StreamSocketHandleInput::look_ahead() noexcept {
     for (;;) {
-        const long count = calls().socket_peek(handle(), window_storage().data(), window_size);
+        const long count = calls().socket_peek(handle(), landing().data(), look_capacity);
         if (count >= 0) {
             return up_to_ctrl_z(static_cast<std::size_t>(count));
         }
@@ -24,9 +24,9 @@ std::span<const unsigned char> DatagramSocketHandleInput::look() noexcept {
         return {};
     }
     for (;;) {
-        long count = calls().socket_peek(handle(), window_storage().data(), window_size);
+        long count = calls().socket_peek(handle(), landing().data(), look_capacity);
         if (count >= 0) {
-            count = calls().socket_take(handle(), window_storage().data(), window_size);
+            count = calls().socket_take(handle(), landing().data(), look_capacity);
         }
         if (count >= 0) {
             return up_to_ctrl_z(static_cast<std::size_t>(count));
@@ -43,9 +43,9 @@ std::span<const unsigned char> UnknownSocketHandleInput::look() noexcept {
         return {};
     }
     for (;;) {
-        long count = calls().socket_peek(handle(), window_storage().data(), 1);
+        long count = calls().socket_peek(handle(), landing().data(), 1);
         if (count > 0) {
-            count = calls().socket_take(handle(), window_storage().data(), 1);
+            count = calls().socket_take(handle(), landing().data(), 1);
         }
         if (count >= 0) {
             const std::span<const unsigned char> byte =
