@@ -29,14 +29,14 @@
 #include "stream_input.hpp"
 #include "test_streams.hpp"
 #include "whole_reads.hpp"
-#include "windows/handle_input.hpp"
+#include "windows/handle_input_room.hpp"
 #include "windows/winsock_calls.hpp"
 #include "windows_faulty_calls.hpp"
 #include "windows_handles.hpp"
 
 namespace {
 
-using console::HandleInput;
+using console::HandleInputRoom;
 using console::HandleKind;
 using console::ReadResult;
 using console::Value;
@@ -47,11 +47,11 @@ struct HandleStorage {
 };
 
 // A handle input with storage of its own.
-class TestHandleInput : private HandleStorage, public HandleInput {
+class TestHandleInput : private HandleStorage, public HandleInputRoom {
   public:
     TestHandleInput(HANDLE handle, console::HandlePlacement placement,
                     const console::WindowsCalls& calls = console::windows_calls())
-        : HandleInput{handle, placement, storage, calls} {}
+        : HandleInputRoom{handle, placement, storage, calls} {}
     TestHandleInput(HANDLE handle, HandleKind kind,
                     const console::WindowsCalls& calls = console::windows_calls())
         : TestHandleInput{handle, console::HandlePlacement{kind}, calls} {}
@@ -84,7 +84,7 @@ void expect_reads_as_the_model(std::string_view text, const TestedHandleKind& ro
     // last is gone: the one put back, or the Ctrl-Z that ended them; and
     // that is told, but of a console's keys.
     const bool byte_lost = row.placement.kind == HandleKind::byte_by_byte && !model.rest.empty();
-    EXPECT_EQ(ours.error_number, byte_lost ? row.placement.unknown_because : 0);
+    EXPECT_EQ(ours.error_number, byte_lost ? row.placement.cannot_leave_because : 0);
     EXPECT_EQ(source.rest(), byte_lost ? model.rest.substr(1) : model.rest);
 }
 
@@ -323,7 +323,7 @@ TEST(HandleInput, PipeThatCannotBeLookedAtIsReadAByteAtATime) {
         const console::HandlePlacement placement =
             console::placement_of(source.handle(), calls_without_looks());
         EXPECT_EQ(placement.kind, HandleKind::byte_by_byte);
-        EXPECT_EQ(placement.unknown_because, console::error_number_of(why));
+        EXPECT_EQ(placement.cannot_leave_because, console::error_number_of(why));
         TestHandleInput input{source.handle(), placement, calls_without_looks()};
         const Reads ours = read_with(input, true);
         expect_same_reads(ours, model);
@@ -406,7 +406,7 @@ TEST(HandleInput, DiskHandleThatCannotSeekIsNoFile) {
     const console::HandlePlacement placement =
         console::placement_of(source.handle(), disk_that_cannot_seek());
     EXPECT_EQ(placement.kind, HandleKind::byte_by_byte);
-    EXPECT_EQ(placement.unknown_because, EINVAL);
+    EXPECT_EQ(placement.cannot_leave_because, EINVAL);
 }
 
 // What the calls say a handle is: its type, whether it is a console and in
@@ -502,7 +502,7 @@ TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
         const console::HandlePlacement placement =
             console::placement_of(pipe.handle(), calls_of_what_is_said());
         EXPECT_EQ(placement.kind, row.placement.kind);
-        EXPECT_EQ(placement.unknown_because, row.placement.unknown_because);
+        EXPECT_EQ(placement.cannot_leave_because, row.placement.cannot_leave_because);
     }
     // And as Windows itself says it.
     EXPECT_EQ(console::placement_of(pipe.handle(), real_calls()).kind, HandleKind::pipe);
@@ -512,7 +512,7 @@ TEST(HandleInput, EachHandleIsPlacedByWhatItIs) {
     const console::HandlePlacement null_placement =
         console::placement_of(null_device.get(), real_calls());
     EXPECT_EQ(null_placement.kind, HandleKind::byte_by_byte);
-    EXPECT_NE(null_placement.unknown_because, 0);
+    EXPECT_NE(null_placement.cannot_leave_because, 0);
     const Mailslot mailslot{{"1 2"}};
     EXPECT_EQ(console::placement_of(mailslot.read_end(), real_calls()).kind, HandleKind::mailslot);
 }
@@ -939,7 +939,7 @@ TEST(HandleInput, FailedReceiveIsToldAsWhatItIs) {
                 if (retried) {
                     // A socket of unknown type loses the byte after the reads.
                     EXPECT_EQ(ours.values, model_reads(text).values);
-                    EXPECT_EQ(ours.error_number, placement.unknown_because);
+                    EXPECT_EQ(ours.error_number, placement.cannot_leave_because);
                 } else {
                     EXPECT_EQ(ours.error_number, why);
                 }
@@ -1003,7 +1003,7 @@ TEST(HandleInput, EmptyNonBlockingSocketIsWaitedOnWithPauses) {
         EXPECT_GT(pauses_made, 0);
         EXPECT_EQ(ours.values, model_reads(text).values);
         // A socket of unknown type loses the byte after the reads.
-        EXPECT_EQ(ours.error_number, placement.unknown_because);
+        EXPECT_EQ(ours.error_number, placement.cannot_leave_because);
     }
 }
 

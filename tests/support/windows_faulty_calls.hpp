@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "windows/handle_input.hpp"
+#include "windows/handle_input_room.hpp"
 #include "windows/windows_calls.hpp"
 
 struct HandleScript {

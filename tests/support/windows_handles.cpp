@@ -85,7 +85,7 @@ const char* name_of(const console::HandlePlacement& placement) noexcept {
     const auto* const row = std::find_if(
         tested_handle_kinds.begin(), tested_handle_kinds.end(), [&](const TestedHandleKind& each) {
             return each.placement.kind == placement.kind &&
-                   each.placement.unknown_because == placement.unknown_because;
+                   each.placement.cannot_leave_because == placement.cannot_leave_because;
         });
     return row != tested_handle_kinds.end() ? row->name : "a placement that no row lists";
 }

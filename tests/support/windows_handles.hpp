@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows/handle_input.hpp"
+#include "windows/handle_input_room.hpp"
 
 // A handle, closed when it goes.
 class OwnedHandle {

@@ -5,7 +5,7 @@
 #include <span>
 
 #if defined(_WIN32)
-#include "windows/handle_input.hpp"
+#include "windows/handle_input_room.hpp"
 #include "windows/handle_output.hpp"
 #else
 #include <unistd.h>
@@ -25,11 +25,11 @@ enum class StandardHandle : unsigned char { input, output };
 
 // Read and written through their handles, not the C runtime's text
 // streams, which read ahead and keep what they did not use.
-class StandardInput final : public HandleInput {
+class StandardInput final : public HandleInputRoom {
   public:
     StandardInput() noexcept
-        : HandleInput{standard_handle(StandardHandle::input),
-                      placement_of(standard_handle(StandardHandle::input)), storage()} {}
+        : HandleInputRoom{standard_handle(StandardHandle::input),
+                          placement_of(standard_handle(StandardHandle::input)), storage()} {}
 
   private:
     [[nodiscard]] static std::span<unsigned char> storage() noexcept;

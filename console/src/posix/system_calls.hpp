@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "console/outcome.hpp"
+
 namespace console {
 
 struct SystemCalls {
@@ -50,16 +52,6 @@ struct SystemCalls {
 };
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
-
-// What a call gives back: its value, negative where it failed, and then the
-// errno of the failure, read as the call returns; 0 where it did not fail.
-template <typename Value>
-struct Outcome {
-    Value value;
-    int error;
-
-    [[nodiscard]] bool failed() const noexcept { return value < 0; }
-};
 
 // The calls of a table, each handing back its Outcome: the one place that
 // reads errno after a call of the table.

@@ -3,15 +3,10 @@
 // The one place where the descriptor input and output wait: what an EAGAIN
 // means, a socket's time limit, and a low mark that a poll does not pass.
 
+#include "console/outcome.hpp"
 #include "posix/system_calls.hpp"
 
 namespace console {
-
-// What comes of a call that failed: made again, or ended by its error.
-struct AfterFailure {
-    bool retry;
-    int error;  // why the call ended, where it is not made again
-};
 
 // After a call on the descriptor that failed with the error: made again, at
 // once after EINTR, and after EAGAIN once the descriptor is ready for the

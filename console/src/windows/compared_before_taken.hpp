@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <span>
 
-#include "windows/handle_stream.hpp"
+#include "console/outcome.hpp"
+#include "windows/handle_input.hpp"
 
 namespace console {
 
@@ -18,17 +19,14 @@ namespace console {
 // take that never waits; ReadFile and recv have no such take, so here the
 // comparison comes first. The two stay two for that.
 //
-// Stream, the kind itself, gives three calls: look_ahead() looks past what
-// was taken, up to a Ctrl-Z; peek_at(into, size) copies what the stream
-// holds without taking it; take(into, size) takes.
-template <typename Stream>
-class ComparedBeforeTaken : public HandleStream {
+// Each kind built on it gives the calls below, which only this base makes.
+class ComparedBeforeTaken : public HandleInput {
   protected:
-    // The storage holds a window for the looks, then one for what the
+    // The storage holds the landing for the looks, then room for what the
     // stream holds before a take.
     ComparedBeforeTaken(Handle handle, std::span<unsigned char> storage,
-                        const WindowsCalls& calls) noexcept
-        : HandleStream{handle, storage, calls},
+                        const WindowsCalls& table) noexcept
+        : HandleInput{handle, storage, table},
           peeked_{storage.subspan(look_capacity, look_capacity)} {}
     ~ComparedBeforeTaken() = default;
 
@@ -36,9 +34,15 @@ class ComparedBeforeTaken : public HandleStream {
     [[nodiscard]] std::span<const unsigned char> look() noexcept final;
     void leave(std::size_t used, std::size_t unused) noexcept final;
 
-    [[nodiscard]] bool take_shown(std::size_t count) noexcept;
+    // Looks past what was taken, without taking, up to a Ctrl-Z; nothing at
+    // the end or where the peek failed, which is noted.
+    [[nodiscard]] virtual std::span<const unsigned char> peek() noexcept = 0;
+    // Copies what the stream holds, up to size, without taking it.
+    [[nodiscard]] virtual Outcome<long> peek_at(unsigned char* into, std::size_t size) noexcept = 0;
+    // Takes up to size bytes.
+    [[nodiscard]] virtual Outcome<long> take(unsigned char* into, std::size_t size) noexcept = 0;
 
-    [[nodiscard]] Stream& stream() noexcept { return static_cast<Stream&>(*this); }
+    [[nodiscard]] bool take_shown(std::size_t count) noexcept;
 
     std::span<unsigned char>
         peeked_;  // what the stream holds before a take, against what was shown

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "windows/handle_stream.hpp"
+#include "windows/handle_input.hpp"
 
 namespace console {
 
@@ -16,11 +16,11 @@ namespace console {
 // cannot_leave_because, the errno of why it could not be looked at, tells
 // the loss, a Ctrl-Z read included. Past a Ctrl-Z the input has ended.
 template <std::size_t read_size>
-class DeliveredHandleInput final : public HandleStream {
+class DeliveredHandleInput final : public HandleInput {
   public:
-    DeliveredHandleInput(Handle handle, std::span<unsigned char> storage, const WindowsCalls& calls,
+    DeliveredHandleInput(Handle handle, std::span<unsigned char> storage, const WindowsCalls& table,
                          int cannot_leave_because = 0) noexcept
-        : HandleStream{handle, storage, calls}, cannot_leave_because_{cannot_leave_because} {}
+        : HandleInput{handle, storage, table}, cannot_leave_because_{cannot_leave_because} {}
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override {

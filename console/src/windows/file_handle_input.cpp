@@ -1,6 +1,5 @@
 #include "windows/file_handle_input.hpp"
 
-#include <cerrno>
 #include <cstdint>
 
 namespace console {
@@ -29,8 +28,13 @@ void FileHandleInput::leave(std::size_t used, std::size_t /*unused*/) noexcept {
 }
 
 void FileHandleInput::give_back(std::size_t count) noexcept {
-    if (count != 0 && calls().seek(handle(), -static_cast<std::int64_t>(count)) < 0) {
-        note_failure(errno);
+    if (count == 0) {
+        return;
+    }
+    if (const Outcome<std::int64_t> back =
+            calls().seek(handle(), -static_cast<std::int64_t>(count));
+        back.failed()) {
+        note_failure(back.error);
     }
 }
 

@@ -5,17 +5,17 @@
 #include <cstddef>
 #include <span>
 
-#include "windows/handle_stream.hpp"
+#include "windows/handle_input.hpp"
 
 namespace console {
 
-// Read ahead a window at a time; the file pointer is set back over what
+// Read ahead a look at a time; the file pointer is set back over what
 // the reader did not use, and over a Ctrl-Z and all after it.
-class FileHandleInput final : public HandleStream {
+class FileHandleInput final : public HandleInput {
   public:
     FileHandleInput(Handle handle, std::span<unsigned char> storage,
-                    const WindowsCalls& calls) noexcept
-        : HandleStream{handle, storage, calls} {}
+                    const WindowsCalls& table) noexcept
+        : HandleInput{handle, storage, table} {}
 
   private:
     [[nodiscard]] std::span<const unsigned char> look() noexcept override;

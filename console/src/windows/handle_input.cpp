@@ -1,35 +1,32 @@
 #include "windows/handle_input.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 namespace console {
 
-HandleInput::HandleInput(Handle handle, HandlePlacement placement, std::span<unsigned char> storage,
-                         const WindowsCalls& calls) noexcept {
-    switch (placement.kind) {
-        case HandleKind::file:
-            make<FileHandleInput>(handle, storage, calls);
-            return;
-        case HandleKind::pipe:
-            make<PipeHandleInput>(handle, storage, calls);
-            return;
-        case HandleKind::line_console:
-            make<LineConsoleInput>(handle, storage, calls);
-            return;
-        case HandleKind::mailslot:
-            make<MailslotInput>(handle, storage, calls);
-            return;
-        case HandleKind::stream_socket:
-            make<StreamSocketHandleInput>(handle, storage, calls);
-            return;
-        case HandleKind::datagram_socket:
-            make<DatagramSocketHandleInput>(handle, storage, calls);
-            return;
-        case HandleKind::socket_of_unknown_type:
-            make<UnknownSocketHandleInput>(handle, storage, calls, placement.unknown_because);
-            return;
-        case HandleKind::byte_by_byte:
-            break;
+std::span<const unsigned char> HandleInput::read_up_to_ctrl_z(std::size_t size) noexcept {
+    for (;;) {
+        const Outcome<long> count = calls_.read(handle_, landing_.data(), size);
+        if (!count.failed()) {
+            return up_to_ctrl_z(static_cast<std::size_t>(count.value));
+        }
+        if (const AfterFailure after = wait_to_retry(calls_, count.error); !after.retry) {
+            if (after.error != EPIPE) {
+                note_failure(after.error);
+            }
+            return {};
+        }
     }
-    make<ByteHandleInput>(handle, storage, calls, placement.unknown_because);
+}
+
+std::span<const unsigned char> HandleInput::up_to_ctrl_z(std::size_t count) noexcept {
+    const auto* const found =
+        static_cast<const unsigned char*>(std::memchr(landing_.data(), ctrl_z, count));
+    looked_count_ = count;
+    shown_count_ = found != nullptr ? static_cast<std::size_t>(found - landing_.data()) : count;
+    at_ctrl_z_ = found != nullptr;
+    return landing_.first(shown_count_);
 }
 
 }  // namespace console

@@ -14,8 +14,8 @@ namespace console {
 // closed or was never given fails the write, as any other failure does.
 class HandleOutput : public Output {
   public:
-    explicit HandleOutput(Handle handle, const WindowsCalls& calls = windows_calls()) noexcept
-        : Output{"\r\n"}, handle_{handle}, calls_{calls} {}
+    explicit HandleOutput(Handle handle, const WindowsCalls& table = windows_calls()) noexcept
+        : Output{"\r\n"}, handle_{handle}, calls_{table} {}
     ~HandleOutput() = default;
 
   private:
@@ -25,7 +25,7 @@ class HandleOutput : public Output {
     void close_stream() noexcept override;
 
     Handle handle_;
-    const WindowsCalls& calls_;
+    Calls calls_;
 };
 
 }  // namespace console

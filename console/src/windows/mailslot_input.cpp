@@ -9,7 +9,7 @@ std::span<const unsigned char> MailslotInput::look() noexcept {
         return {};
     }
     unsigned long next_size = 0;
-    if (calls().mailslot_info(handle(), &next_size) == 0 && next_size > look_capacity) {
+    if (!calls().mailslot_info(handle(), &next_size).failed() && next_size > look_capacity) {
         note_failure(EMSGSIZE);
         return {};
     }

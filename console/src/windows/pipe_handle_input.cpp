@@ -5,28 +5,28 @@
 namespace console {
 
 // A read of nothing waits until the pipe holds something, and takes none.
-std::span<const unsigned char> PipeHandleInput::look_ahead() noexcept {
+std::span<const unsigned char> PipeHandleInput::peek() noexcept {
     for (;;) {
-        const long count = calls().peek(handle(), landing().data(), look_capacity);
-        if (count > 0) {
-            return up_to_ctrl_z(static_cast<std::size_t>(count));
+        const Outcome<long> count = calls().peek(handle(), landing().data(), look_capacity);
+        if (count.value > 0) {
+            return up_to_ctrl_z(static_cast<std::size_t>(count.value));
         }
-        if (count < 0) {
-            if (errno != EPIPE) {  // else the writer has gone, and nothing is left
-                note_failure(errno);
+        if (count.failed()) {
+            if (count.error != EPIPE) {  // else the writer has gone, and nothing is left
+                note_failure(count.error);
             }
             return {};
         }
         // A non-blocking pipe, empty for now, is waited on by pauses, since
         // a change to its mode would be every reader's, and stay so where
         // the program is killed.
-        if (calls().read(handle(), landing().data(), 0) < 0) {
-            const int why = wait_to_retry(calls());
-            if (why == 0) {
-                continue;
-            }
-            if (why != EPIPE) {
-                note_failure(why);
+        const Outcome<long> waited = calls().read(handle(), landing().data(), 0);
+        if (!waited.failed()) {
+            continue;
+        }
+        if (const AfterFailure after = wait_to_retry(calls(), waited.error); !after.retry) {
+            if (after.error != EPIPE) {
+                note_failure(after.error);
             }
             return {};
         }

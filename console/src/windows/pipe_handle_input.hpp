@@ -11,20 +11,18 @@ namespace console {
 
 // Looked at without taking; only what the reads used is taken, once the
 // pipe is seen to hold it still.
-class PipeHandleInput final : public ComparedBeforeTaken<PipeHandleInput> {
+class PipeHandleInput final : public ComparedBeforeTaken {
   public:
     PipeHandleInput(Handle handle, std::span<unsigned char> storage,
-                    const WindowsCalls& calls) noexcept
-        : ComparedBeforeTaken{handle, storage, calls} {}
+                    const WindowsCalls& table) noexcept
+        : ComparedBeforeTaken{handle, storage, table} {}
 
   private:
-    friend class ComparedBeforeTaken<PipeHandleInput>;
-
-    [[nodiscard]] std::span<const unsigned char> look_ahead() noexcept;
-    [[nodiscard]] long peek_at(unsigned char* into, std::size_t size) noexcept {
+    [[nodiscard]] std::span<const unsigned char> peek() noexcept override;
+    [[nodiscard]] Outcome<long> peek_at(unsigned char* into, std::size_t size) noexcept override {
         return calls().peek(handle(), into, size);
     }
-    [[nodiscard]] long take(unsigned char* into, std::size_t size) noexcept {
+    [[nodiscard]] Outcome<long> take(unsigned char* into, std::size_t size) noexcept override {
         return calls().read(handle(), into, size);
     }
 };

@@ -8,7 +8,7 @@ namespace console {
 
 // How a handle is read so that what the reader does not use stays for the
 // next reader, as far as the handle allows. Each kind is one class of
-// input, which HandleInput chooses from it.
+// input, which HandleInputRoom chooses from it.
 enum class HandleKind : unsigned char {
     file,                    // read ahead; the file pointer is set back over what was not used
     pipe,                    // looked at without taking; only what the reads used is taken
@@ -24,14 +24,14 @@ enum class HandleKind : unsigned char {
 // What a handle is, by what GetFileType, GetNamedPipeInfo, GetMailslotInfo,
 // Winsock's SO_TYPE and GetConsoleMode say, and by whether a disk handle seeks and a pipe can
 // be looked at; never by which read fails. Where the handle is none of
-// those, or cannot be looked at, unknown_because holds the errno of why,
+// those, or cannot be looked at, cannot_leave_because holds the errno of why,
 // which tells any loss.
 struct HandlePlacement {
     HandleKind kind = HandleKind::byte_by_byte;
-    int unknown_because = 0;
+    int cannot_leave_because = 0;
 };
 
 [[nodiscard]] HandlePlacement placement_of(Handle handle,
-                                           const WindowsCalls& calls = windows_calls()) noexcept;
+                                           const WindowsCalls& table = windows_calls()) noexcept;
 
 }  // namespace console

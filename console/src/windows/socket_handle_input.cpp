@@ -4,35 +4,33 @@
 
 namespace console {
 
-std::span<const unsigned char> StreamSocketHandleInput::look_ahead() noexcept {
+std::span<const unsigned char> StreamSocketHandleInput::peek() noexcept {
     for (;;) {
-        const long count = calls().socket_peek(handle(), landing().data(), look_capacity);
-        if (count >= 0) {
-            return up_to_ctrl_z(static_cast<std::size_t>(count));
+        const Outcome<long> count = calls().socket_peek(handle(), landing().data(), look_capacity);
+        if (!count.failed()) {
+            return up_to_ctrl_z(static_cast<std::size_t>(count.value));
         }
-        if (const int why = wait_to_retry(calls()); why != 0) {
-            note_failure(why);
+        if (!may_retry(count.error)) {
             return {};
         }
     }
 }
 
-// A datagram is looked at first: a receive would cut one larger than the
-// window.
+// A datagram is peeked at first: a receive would cut one larger than the
+// receive.
 std::span<const unsigned char> DatagramSocketHandleInput::look() noexcept {
     if (ended_at_ctrl_z()) {
         return {};
     }
     for (;;) {
-        long count = calls().socket_peek(handle(), landing().data(), look_capacity);
-        if (count >= 0) {
+        Outcome<long> count = calls().socket_peek(handle(), landing().data(), look_capacity);
+        if (!count.failed()) {
             count = calls().socket_take(handle(), landing().data(), look_capacity);
         }
-        if (count >= 0) {
-            return up_to_ctrl_z(static_cast<std::size_t>(count));
+        if (!count.failed()) {
+            return up_to_ctrl_z(static_cast<std::size_t>(count.value));
         }
-        if (const int why = wait_to_retry(calls()); why != 0) {
-            note_failure(why);
+        if (!may_retry(count.error)) {
             return {};
         }
     }
@@ -43,24 +41,23 @@ std::span<const unsigned char> UnknownSocketHandleInput::look() noexcept {
         return {};
     }
     for (;;) {
-        long count = calls().socket_peek(handle(), landing().data(), 1);
-        if (count > 0) {
+        Outcome<long> count = calls().socket_peek(handle(), landing().data(), 1);
+        if (count.value > 0) {
             count = calls().socket_take(handle(), landing().data(), 1);
         }
-        if (count >= 0) {
+        if (!count.failed()) {
             const std::span<const unsigned char> byte =
-                up_to_ctrl_z(static_cast<std::size_t>(count));
+                up_to_ctrl_z(static_cast<std::size_t>(count.value));
             if (at_ctrl_z()) {
                 note_failure(cannot_leave_because_);  // the Ctrl-Z received, and gone
             }
             return byte;
         }
-        if (errno == EMSGSIZE) {
+        if (count.error == EMSGSIZE) {
             note_failure(cannot_leave_because_);  // a datagram that one byte would cut: left
             return {};
         }
-        if (const int why = wait_to_retry(calls()); why != 0) {
-            note_failure(why);
+        if (!may_retry(count.error)) {
             return {};
         }
     }

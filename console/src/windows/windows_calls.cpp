@@ -138,16 +138,15 @@ const WindowsCalls& windows_calls() noexcept {
     return calls;
 }
 
-int wait_to_retry(const WindowsCalls& calls) noexcept {
-    const int error_number = errno != 0 ? errno : EIO;
-    if (error_number == EINTR) {
-        return 0;
+AfterFailure wait_to_retry(const Calls& calls, int error) noexcept {
+    if (error == EINTR) {
+        return {true, 0};
     }
-    if (error_number != EAGAIN) {
-        return error_number;
+    if (error != EAGAIN) {
+        return {false, error};
     }
     calls.pause();
-    return 0;
+    return {true, 0};
 }
 
 // ERROR_NO_DATA, on a non-blocking pipe, nothing yet; ERROR_INSUFFICIENT_BUFFER,

@@ -3,15 +3,17 @@
 // Windows only: every system call that the handle input and output make, in
 // one table, which the tests replace to inject faults. Each call that fails
 // returns -1 with errno set to the C library's errno for the Windows error,
-// as a POSIX call would, so that a failure is told in the same words.
+// as a POSIX call would, so that a failure is told in the same words;
+// Calls hands each back with its call's Outcome.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
-namespace console {
+#include "console/outcome.hpp"
+#include "windows/handle.hpp"
 
-// A Windows HANDLE, without <windows.h> in every file that names one.
-using Handle = void*;
+namespace console {
 
 // What GetFileType tells of a handle.
 enum class HandleType : unsigned char { disk, pipe, character, unknown };
@@ -64,11 +66,69 @@ struct WindowsCalls {
 
 [[nodiscard]] const WindowsCalls& windows_calls() noexcept;
 
-// After a call that failed with errno: 0 to make the call again, at once
-// where it was cut short (EINTR), or having paused where a non-blocking
-// pipe or socket was empty or full (EAGAIN), as a blocking call would have
-// waited; otherwise the errno of the failure.
-[[nodiscard]] int wait_to_retry(const WindowsCalls& calls) noexcept;
+// The calls of a table, each handing back its Outcome: the one place that
+// reads errno after a call of the table.
+class Calls {
+  public:
+    explicit Calls(const WindowsCalls& table) noexcept : table_{&table} {}
+
+    [[nodiscard]] Outcome<long> read(Handle handle, void* buffer, std::size_t size) const noexcept {
+        return outcome_of(table_->read(handle, buffer, size));
+    }
+    [[nodiscard]] Outcome<long> write(Handle handle, const void* buffer,
+                                      std::size_t size) const noexcept {
+        return outcome_of(table_->write(handle, buffer, size));
+    }
+    [[nodiscard]] Outcome<long> peek(Handle handle, void* buffer, std::size_t size) const noexcept {
+        return outcome_of(table_->peek(handle, buffer, size));
+    }
+    [[nodiscard]] Outcome<std::int64_t> seek(Handle handle, std::int64_t distance) const noexcept {
+        return outcome_of(table_->seek(handle, distance));
+    }
+    [[nodiscard]] HandleType type(Handle handle) const noexcept { return table_->type(handle); }
+    [[nodiscard]] Outcome<int> console_mode(Handle handle, unsigned long* mode) const noexcept {
+        return outcome_of(table_->console_mode(handle, mode));
+    }
+    [[nodiscard]] Outcome<int> pipe_info(Handle handle) const noexcept {
+        return outcome_of(table_->pipe_info(handle));
+    }
+    [[nodiscard]] Outcome<int> mailslot_info(Handle handle,
+                                             unsigned long* next_size) const noexcept {
+        return outcome_of(table_->mailslot_info(handle, next_size));
+    }
+    [[nodiscard]] Outcome<int> socket_type(Handle handle, int* type) const noexcept {
+        return outcome_of(table_->socket_type(handle, type));
+    }
+    [[nodiscard]] Outcome<int> socket_name(Handle handle) const noexcept {
+        return outcome_of(table_->socket_name(handle));
+    }
+    [[nodiscard]] Outcome<long> socket_peek(Handle handle, void* buffer,
+                                            std::size_t size) const noexcept {
+        return outcome_of(table_->socket_peek(handle, buffer, size));
+    }
+    [[nodiscard]] Outcome<long> socket_take(Handle handle, void* buffer,
+                                            std::size_t size) const noexcept {
+        return outcome_of(table_->socket_take(handle, buffer, size));
+    }
+    [[nodiscard]] Outcome<int> close(Handle handle) const noexcept {
+        return outcome_of(table_->close(handle));
+    }
+    void pause() const noexcept { table_->pause(); }
+
+  private:
+    template <typename Value>
+    [[nodiscard]] static Outcome<Value> outcome_of(Value value) noexcept {
+        return {value, value < 0 ? errno : 0};
+    }
+
+    const WindowsCalls* table_;
+};
+
+// After a call that failed with the error: made again, at once where it was
+// cut short (EINTR), or having paused where a non-blocking pipe or socket
+// was empty or full (EAGAIN), as a blocking call would have waited;
+// otherwise ended by the error.
+[[nodiscard]] AfterFailure wait_to_retry(const Calls& calls, int error) noexcept;
 
 // The errno that the C library gives for a Windows error that means the same
 // whichever call returns it, EIO where it has none of its own. The errors

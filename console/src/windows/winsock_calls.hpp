@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "windows/windows_calls.hpp"
+#include "windows/handle.hpp"
 
 namespace console {
 
