@@ -29,7 +29,7 @@ listed=$(cut -d' ' -f3- "$made/SHA256SUMS" | sort)
 present=$(cd "$made" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)
 [ "$listed" = "$present" ] || fail "SHA256SUMS lists ${listed//$'\n'/ }; the folder holds ${present//$'\n'/ }"
 (cd "$made" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the downloads are not what SHA256SUMS says"
-# As a user checks the one download taken, as PACKAGING.md says.
+# As a user checks the one download taken, as the README says.
 mkdir "$work/user"
 one=$(sed -n '1s/^[0-9a-f]*  //p' "$made/SHA256SUMS")
 cp "$made/SHA256SUMS" "$made/$one" "$work/user/"

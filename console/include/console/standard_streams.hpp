@@ -1,6 +1,7 @@
 #pragma once
 
-// Standard input and standard output as this platform reads and writes them.
+// Standard input and standard output as this platform reads and writes them:
+// the platform switch, and the one header of the face that knows a system.
 
 #include <span>
 
