@@ -29,6 +29,7 @@
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 #include "next_reader.hpp"
+#include "one_call_replaced.hpp"
 #include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "same_reads.hpp"
@@ -77,7 +78,7 @@ class DirectFile {
 // A file is read a window per call, however much white space stands
 // before its numbers. The calls are counted, not timed: a read of a byte
 // per call makes a few MiB of blank lines take seconds.
-TEST(InputFaults, FileIsReadAWindowPerCall) {
+TEST(FileInput, FileIsReadAWindowPerCall) {
     constexpr std::size_t windows = 8;
     const std::string text =
         std::string(windows * console::Input::look_capacity, ' ') + "1 2 3 4 5 6 7 8 9 10 11 12 x";
@@ -94,7 +95,7 @@ TEST(InputFaults, FileIsReadAWindowPerCall) {
 // A file opened with O_DIRECT is read from the start of the block that
 // holds its offset. A read that fails there ends the input, told, with no
 // later read, and leaves the offset where it stood for whoever reads next.
-TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
+TEST(FileInput, FailedDirectReadLeavesTheOffsetWhereItStood) {
     const DirectFile file;
     if (file.reading < 0) {
         GTEST_SKIP() << "this file system does not open files for direct input";
@@ -118,7 +119,7 @@ TEST(InputFaults, FailedDirectReadLeavesTheOffsetWhereItStood) {
 // A direct read that finds the file cut short of where the offset stood,
 // as when another process truncated it after the plain read was refused,
 // finds the end there, and leaves the offset where it stood.
-TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
+TEST(FileInput, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
     const DirectFile file;
     if (file.reading < 0) {
         GTEST_SKIP() << "this file system does not open files for direct input";
@@ -139,16 +140,16 @@ TEST(InputFaults, DirectReadOfAFileCutShortLeavesTheOffsetWhereItStood) {
 // A file opened with O_DIRECT whose lseek a sandbox refuses is of unknown
 // kind: read a byte at a time, whose read direct input refuses, and that is
 // told as it is, with the offset where it stood.
-TEST(InputFaults, DirectFileThatCannotSeekIsOfUnknownKind) {
+TEST(FileInput, DirectFileThatCannotSeekIsOfUnknownKind) {
     const DirectFile file;
     if (file.reading < 0) {
         GTEST_SKIP() << "this file system does not open files for direct input";
     }
-    console::SystemCalls calls = console::system_calls();
-    calls.lseek = [](int, off_t, int) -> off_t {
-        errno = EPERM;
-        return -1;
-    };
+    const console::SystemCalls calls = with_call_replaced(
+        console::system_calls(), &console::SystemCalls::lseek, [](int, off_t, int) -> off_t {
+            errno = EPERM;
+            return -1;
+        });
     console::Placement placement = console::placement_of(file.reading, calls);
     EXPECT_EQ(placement.kind, InputKind::unknown);
     EXPECT_EQ(placement.cannot_leave_because, EPERM);
@@ -160,10 +161,12 @@ TEST(InputFaults, DirectFileThatCannotSeekIsOfUnknownKind) {
     }
     EXPECT_EQ(::lseek(file.reading, 0, SEEK_CUR), 0);
 }
+class FileInputInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, FileInputInTurn, each_program(), name_of_program);
 
 // The offset is set before the first write, so a program killed while it
 // writes still leaves the next reader at the eleventh number.
-TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
+TEST_P(FileInputInTurn, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
     const std::string numbers_to_25 = numbers(1, 25, " ");
     MemoryStream file{numbers_to_25};
     ConnectedEnds output{Holder::pipe};
@@ -178,7 +181,7 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesTheRestOfAFile) {
 // A file larger than 2 GiB, sparse, with the numbers at its start and near
 // its end: read as any file, on every architecture, and left right after
 // the tenth number.
-TEST_P(NextReader, FileLargerThanTwoGiBIsReadAndLeftAfterTheTenthNumber) {
+TEST_P(FileInputInTurn, FileLargerThanTwoGiBIsReadAndLeftAfterTheTenthNumber) {
     constexpr off_t size = off_t{3} << 30;
     const std::string text = numbers(1, 13, " ");
     const std::string path = "ranks-large-file";
@@ -203,7 +206,7 @@ TEST_P(NextReader, FileLargerThanTwoGiBIsReadAndLeftAfterTheTenthNumber) {
 
 // A FUSE file opened not to seek cannot be set back: it is read a byte at a
 // time, and the byte after the tenth number, lost, is told.
-TEST_P(NextReader, FileThatCannotSeekTellsItsLoss) {
+TEST_P(FileInputInTurn, FileThatCannotSeekTellsItsLoss) {
     const TestFileSystem mount{FileSystemKind::non_seekable, numbers(1, 30, " ")};
     if (!mount.available()) {
         if (TestFileSystem::required()) {
@@ -237,7 +240,7 @@ TEST_P(NextReader, FileThatCannotSeekTellsItsLoss) {
 // A file opened with O_DIRECT is read in whole aligned blocks, and the next
 // reader, which starts where the last one left off, anywhere in a block,
 // reads on from there.
-TEST_P(NextReader, FileOpenedForDirectInputLeavesTheRest) {
+TEST_P(FileInputInTurn, FileOpenedForDirectInputLeavesTheRest) {
     const std::string path = "ranks-direct-" + std::string{program().name};
     write_file(path, numbers_in_whole_sectors());
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
@@ -296,7 +299,7 @@ class LoopDevice {
 // from offsets aligned to 4096 bytes: read there as a file is. The second
 // reader starts past the first sector, where a smaller alignment would
 // not do.
-TEST_P(NextReader, DeviceOfLargeSectorsOpenedForDirectInputLeavesTheRest) {
+TEST_P(FileInputInTurn, DeviceOfLargeSectorsOpenedForDirectInputLeavesTheRest) {
     const std::string backing_file = "ranks-sectors-" + std::string{program().name};
     constexpr std::size_t blanks = 5000;
     write_file(backing_file, numbers_in_whole_sectors(blanks));

@@ -79,7 +79,7 @@ constexpr Reader both_readers[] = {Reader::told_the_reads, Reader::not_told};
 
 constexpr InputKind kinds[] = {InputKind::pipe, InputKind::stream_socket, InputKind::file};
 
-TEST(InputFaults, ShortCallsInterruptionsAndWaitsChangeNothing) {
+TEST(InputFault, ShortCallsInterruptionsAndWaitsChangeNothing) {
     for (const std::string_view bytes : {text, ten_and_more}) {
         const Reads model = model_reads(bytes);
         for (const InputKind kind : kinds) {
@@ -123,7 +123,7 @@ class FaultyFailure final : public FailingSource {
 };
 
 // Short calls first, so that the failure falls at many places in the text.
-TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
+TEST(InputFault, FailureEndsTheInputWhereTheBytesShownEnd) {
     GoogleTestLog log;
     for (const std::string_view failure_text : failure_texts) {
         for (const InputKind kind : kinds) {
@@ -150,7 +150,7 @@ TEST(InputFaults, FailureEndsTheInputWhereTheBytesShownEnd) {
 // A pipe of its own, which the input looks through, cannot be made: no
 // descriptor or no pipe memory to spare. The reads read as ever, one byte
 // at a time, and the one byte that they read and did not use is told.
-TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
+TEST(InputFault, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
     const Reads model = model_reads(text);
     for (const int why : {EMFILE, ENFILE, EPERM}) {
         SCOPED_TRACE(why);
@@ -160,9 +160,7 @@ TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
         TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
         Reads ours = read_with(input);
         ours.rest = read_to_end(source.descriptor());
-        expect_same_reads(ours, model);
-        EXPECT_EQ(ours.error_number, why);
-        EXPECT_EQ(ours.rest, model.rest.substr(1));
+        expect_one_byte_lost_and_told(ours, ours.rest, model, why);
     }
 }
 
@@ -170,7 +168,7 @@ TEST(InputFaults, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
 // EINVAL or ENOSYS, as under a seccomp filter or an emulator): the reads
 // read as ever, one byte at a time, and the one byte that they read and did
 // not use is told.
-TEST(InputFaults, PipeWithoutTeeTellsWhyTheByteAfterTheReadsIsLost) {
+TEST(InputFault, PipeWithoutTeeTellsWhyTheByteAfterTheReadsIsLost) {
     const Reads model = model_reads(text);
     for (const int why : {ENOSYS, EINVAL}) {
         for (const Reader reader : both_readers) {
@@ -181,16 +179,14 @@ TEST(InputFaults, PipeWithoutTeeTellsWhyTheByteAfterTheReadsIsLost) {
             TestInput input{source.descriptor(), InputKind::pipe, faulty_calls()};
             Reads ours = read_with(input, reader);
             ours.rest = read_to_end(source.descriptor());
-            expect_same_reads(ours, model);
-            EXPECT_EQ(ours.error_number, why);
-            EXPECT_EQ(ours.rest, model.rest.substr(1));
+            expect_one_byte_lost_and_told(ours, ours.rest, model, why);
         }
     }
 }
 
 // Where splice cannot move the bytes looked at (EINVAL, ENOSYS), a plain
 // read takes them: nothing changes for the reads or the next reader.
-TEST(InputFaults, TakeWithoutSpliceReadsInstead) {
+TEST(InputFault, TakeWithoutSpliceReadsInstead) {
     const Reads model = model_reads(text);
     for (const int why : {EINVAL, ENOSYS}) {
         for (const Reader reader : both_readers) {
@@ -216,7 +212,7 @@ TEST(InputFaults, TakeWithoutSpliceReadsInstead) {
 
 // The pipe of the input's own is made once, with the input, however many
 // looks and takes there are, and closed with it.
-TEST(InputFaults, OwnPipeIsMadeOnceAndClosedWithTheInput) {
+TEST(InputFault, OwnPipeIsMadeOnceAndClosedWithTheInput) {
     for (const Reader reader : both_readers) {
         SCOPED_TRACE(name_of(reader));
         const DescriptorSource source{InputKind::pipe, text};
@@ -239,7 +235,7 @@ TEST(InputFaults, OwnPipeIsMadeOnceAndClosedWithTheInput) {
 // other descriptor, blocking as it may be when asked, it says that someone
 // made the descriptor non-blocking, now or for a moment: it is waited for,
 // as a blocking call would have waited, and the reads read as ever.
-TEST(InputFaults, EagainIsAReadErrorOnlyAtASocketsTimeLimit) {
+TEST(InputFault, EagainIsAReadErrorOnlyAtASocketsTimeLimit) {
     for (const InputKind kind : kinds) {
         for (const bool time_limit : {false, true}) {
             if (time_limit && kind != InputKind::stream_socket) {
@@ -267,7 +263,7 @@ TEST(InputFaults, EagainIsAReadErrorOnlyAtASocketsTimeLimit) {
 // A socket whose time limit cannot be read, as where an emulator answers a
 // query of it with an int: an EAGAIN there may be the limit's end, and is a
 // read error, for a wait could last for ever.
-TEST(InputFaults, EagainWhereTheTimeLimitIsUnknownIsAReadError) {
+TEST(InputFault, EagainWhereTheTimeLimitIsUnknownIsAReadError) {
     console::SystemCalls calls = faulty_calls();
     calls.getsockopt = [](int descriptor, int level, int name, void* value, socklen_t* size) {
         if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO)) {
@@ -314,7 +310,7 @@ constexpr Race races[] = {{text, 1, false},
 // take, and tells that, unless the other reader took none that it counted.
 // Either way, what is lost is at most what the take that raced took:
 // nothing is taken after it.
-TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
+TEST(InputFault, AnotherReaderBetweenLookAndTake) {
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
         for (const Reader reader : both_readers) {
             for (const bool short_looks : {false, true}) {
@@ -374,7 +370,7 @@ TEST(InputFaults, AnotherReaderBetweenLookAndTake) {
 // Another reader takes all that the stream holds between the look and the
 // take, and the writer is gone: the input finds the end, without spinning
 // and without waiting.
-TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
+TEST(InputFault, AnotherReaderTakingAllLeavesTheEnd) {
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
         for (const Reader reader : both_readers) {
             SCOPED_TRACE(testing::Message() << name_of(kind) << ", " << name_of(reader));
@@ -399,7 +395,7 @@ TEST(InputFaults, AnotherReaderTakingAllLeavesTheEnd) {
 // comes back short, and the take that would go on fails with an error of
 // its own, as a TCP reset fails it: the input ends at the failure, told,
 // and no read is made of the bytes that the short take got.
-TEST(InputFaults, TakeThatFailsAfterAShortTakeEndsTheInputWithNothingRead) {
+TEST(InputFault, TakeThatFailsAfterAShortTakeEndsTheInputWithNothingRead) {
     constexpr std::string_view all_needed = "1 2 3 4 5 6 7 8 9 10 11 12";
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
         SCOPED_TRACE(name_of(kind));
@@ -420,7 +416,7 @@ TEST(InputFaults, TakeThatFailsAfterAShortTakeEndsTheInputWithNothingRead) {
 // finds the stream empty at once, without waiting for the writer, and the
 // input looks again. A reader told its reads reads what the writer wrote
 // next, and loses nothing.
-TEST(InputFaults, AnotherReaderEmptyingAStreamStillWrittenLosesNothing) {
+TEST(InputFault, AnotherReaderEmptyingAStreamStillWrittenLosesNothing) {
     for (const InputKind kind : {InputKind::pipe, InputKind::stream_socket}) {
         SCOPED_TRACE(name_of(kind));
         ConnectedEnds stream{tested(kind).holder};
@@ -445,7 +441,7 @@ void ignore_signal(int /*signal*/) {}
 // reader emptied while its writer is still there gives nothing, rather
 // than wait for bytes that the reads may not need. A take that waited
 // would wait for good here; an alarm ends its wait.
-TEST(InputFaults, TakeFromAnEmptiedPipeNeverWaits) {
+TEST(InputFault, TakeFromAnEmptiedPipeNeverWaits) {
     const ConnectedEnds stream{Holder::pipe};
     const ConnectedEnds own_pipe{Holder::pipe};
     struct sigaction on_alarm {};

@@ -28,6 +28,7 @@
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
+#include "one_call_replaced.hpp"
 #include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "same_reads.hpp"
@@ -83,21 +84,22 @@ TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
         Holder holder;
         console::SystemCalls calls;
     };
-    console::SystemCalls fstat_refused = console::system_calls();
-    fstat_refused.fstat = [](int, struct stat*) {
-        errno = EPERM;
-        return -1;
-    };
-    console::SystemCalls lseek_refused = console::system_calls();
-    lseek_refused.lseek = [](int, off_t, int) -> off_t {
-        errno = EPERM;
-        return -1;
-    };
-    console::SystemCalls getsockopt_refused = console::system_calls();
-    getsockopt_refused.getsockopt = [](int, int, int, void*, socklen_t*) {
-        errno = EPERM;
-        return -1;
-    };
+    const console::SystemCalls fstat_refused = with_call_replaced(
+        console::system_calls(), &console::SystemCalls::fstat, [](int, struct stat*) {
+            errno = EPERM;
+            return -1;
+        });
+    const console::SystemCalls lseek_refused = with_call_replaced(
+        console::system_calls(), &console::SystemCalls::lseek, [](int, off_t, int) -> off_t {
+            errno = EPERM;
+            return -1;
+        });
+    const console::SystemCalls getsockopt_refused =
+        with_call_replaced(console::system_calls(), &console::SystemCalls::getsockopt,
+                           [](int, int, int, void*, socklen_t*) {
+                               errno = EPERM;
+                               return -1;
+                           });
     const Reads model = model_reads(text);
     for (const Row& row :
          {Row{"fstat", Holder::pipe, fstat_refused}, Row{"lseek", Holder::file, lseek_refused},
@@ -111,9 +113,7 @@ TEST(InputPlacement, RefusedCallLeavesTheKindUnknownAndTellsTheLoss) {
             TestInput input{source.descriptor(), std::move(placement), row.calls};
             Reads ours = read_with(input, told);
             ours.rest = read_to_end(source.descriptor());
-            expect_same_reads(ours, model);
-            EXPECT_EQ(ours.error_number, EPERM);
-            EXPECT_EQ(ours.rest, model.rest.substr(1));
+            expect_one_byte_lost_and_told(ours, ours.rest, model, EPERM);
         }
     }
 }
@@ -163,8 +163,8 @@ int wait_for_the_late_writer(pollfd* descriptors, nfds_t count, int timeout) {
 // waited for as a blocking one would be, and the packet that then comes,
 // which a receive would cut, is left whole, and told.
 TEST(InputPlacement, LatePacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
-    console::SystemCalls calls = console::system_calls();
-    calls.poll = wait_for_the_late_writer;
+    const console::SystemCalls calls = with_call_replaced(
+        console::system_calls(), &console::SystemCalls::poll, wait_for_the_late_writer);
     const SocketPair packets{SOCK_SEQPACKET};
     ASSERT_EQ(::fcntl(packets.read_end(), F_SETFL, O_NONBLOCK), 0);
     late_writer = packets.write_end();
@@ -176,12 +176,14 @@ TEST(InputPlacement, LatePacketThatAnInputOfUnknownKindWouldCutIsLeftAndTold) {
     EXPECT_EQ(ours.error_number, EPERM);
     EXPECT_EQ(packets.next_packet(), "1 2 3 4");
 }
+class InputPlacementInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, InputPlacementInTurn, each_program(), name_of_program);
 
 // What is none of the kinds that can leave the rest is read a byte at a
 // time, and what that loses is told. An eventfd gives only whole counters:
 // the read fails, told, and the counter stays. A device that seeks without
 // being a file loses the byte that stopped the reads, told.
-TEST_P(NextReader, InputOfUnknownKindLosesNothingUntold) {
+TEST_P(InputPlacementInTurn, InputOfUnknownKindLosesNothingUntold) {
     const int counter = ::eventfd(49, EFD_CLOEXEC);
     ASSERT_GE(counter, 0);
     const Outcome from_a_counter = run(command(program()), "", {.input = Stream::from(counter)});
@@ -210,7 +212,7 @@ TEST_P(NextReader, InputOfUnknownKindLosesNothingUntold) {
 // input is then of unknown kind, whatever it is: it is read a byte at a
 // time, and the loss of the byte after the tenth number is told, with the
 // refusal's errno.
-TEST_P(NextReader, InputThatASandboxKeepsUnknownTellsItsLoss) {
+TEST_P(InputPlacementInTurn, InputThatASandboxKeepsUnknownTellsItsLoss) {
     if (!built::launcher.empty()) {
         GTEST_SKIP() << "a seccomp filter would act on the emulator";
     }

@@ -21,7 +21,7 @@ constexpr Value highest = std::numeric_limits<Value>::max();
 }
 
 // A comparison that subtracts gets these wrong: the difference overflows.
-TEST(CompareDescending, SignIsRightAcrossTheWholeRange) {
+TEST(Logic, SignIsRightAcrossTheWholeRange) {
     struct Pair {
         Value first;
         Value second;

@@ -89,7 +89,6 @@ void write_file(const std::string& path, std::string_view text) {
     static_cast<void>(::close(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, NextReader, testing::Values(ranksort, rankscan),
-                         [](const testing::TestParamInfo<Program>& info) {
-                             return std::string{info.param.name};
-                         });
+std::string name_of_program(const testing::TestParamInfo<Program>& info) {
+    return std::string{info.param.name};
+}

@@ -31,8 +31,10 @@
 // Everything the programs left, once the writer has finished.
 [[nodiscard]] std::string rest_of(DescriptorSource& stream);
 
-// Each test runs once for each program.
-class NextReader : public testing::TestWithParam<Program> {
+// Each test runs once for each program. Each test file derives a fixture
+// of its own, named after the file, and instantiates it with
+// each_program() and name_of_program.
+class ProgramsInTurn : public testing::TestWithParam<Program> {
   protected:
     [[nodiscard]] const Program& program() const { return GetParam(); }
 
@@ -46,6 +48,12 @@ class NextReader : public testing::TestWithParam<Program> {
         return outcome.output;
     }
 };
+
+[[nodiscard]] inline auto each_program() {
+    return testing::Values(ranksort, rankscan);
+}
+
+[[nodiscard]] std::string name_of_program(const testing::TestParamInfo<Program>& info);
 
 // Why a descriptor limit set for the program does not limit the program
 // alone, or nothing where it does. An emulator's own descriptors count

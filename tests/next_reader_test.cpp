@@ -69,6 +69,8 @@ struct Turns {
          "x"},
     };
 }
+class NextReader : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, NextReader, each_program(), name_of_program);
 
 TEST_P(NextReader, ProgramsInTurnEachReadTheirTenOnEveryKindOfStream) {
     for (const Turns& row : turns()) {

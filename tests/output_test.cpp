@@ -89,7 +89,7 @@ struct Lines {
 }
 
 // The longest Report too, three lowest Values in 36 bytes.
-TEST(OutputFaults, TheReportGoesInOneWrite) {
+TEST(Output, TheReportGoesInOneWrite) {
     constexpr console::Value lowest = console::lowest_value;
     constexpr std::string_view longest = "-2147483648\n-2147483648\n-2147483648\n";
     struct Row {
@@ -105,7 +105,7 @@ TEST(OutputFaults, TheReportGoesInOneWrite) {
     }
 }
 
-TEST(OutputFaults, ShortWritesInterruptionsAndWaitsChangeNothing) {
+TEST(Output, ShortWritesInterruptionsAndWaitsChangeNothing) {
     for (const Fault fault : {Fault::short_call, Fault::interrupted, Fault::would_block}) {
         for (const std::size_t period : {1U, 2U, 3U}) {
             SCOPED_TRACE(testing::Message()
@@ -123,7 +123,7 @@ TEST(OutputFaults, ShortWritesInterruptionsAndWaitsChangeNothing) {
 }
 
 // What was written before the failure stays written; nothing after it is.
-TEST(OutputFaults, FailureIsKept) {
+TEST(Output, FailureIsKept) {
     struct Row {
         const char* name;
         std::vector<Fault> faults;
@@ -155,7 +155,7 @@ TEST(OutputFaults, FailureIsKept) {
 // Texts that the Report never makes, as a library promise: what no longer
 // fits is handed over first, and a text longer than what is held back goes
 // through in pieces, in order.
-TEST(OutputFaults, LongTextsGoInOrder) {
+TEST(Output, LongTextsGoInOrder) {
     ConnectedEnds pipe{Holder::pipe};
     start_output_faults(pipe.write_end(), {});
     const std::string held(30, 'a');
@@ -170,10 +170,12 @@ TEST(OutputFaults, LongTextsGoInOrder) {
     }
     EXPECT_EQ(read_to_end(pipe.read_end()), held + held + held + longer);
 }
+class OutputInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, OutputInTurn, each_program(), name_of_program);
 
 // A send timeout on a full socket ends the write as a plain write ends,
 // with a write error, not with a wait for ever.
-TEST_P(NextReader, SendTimeoutIsAWriteError) {
+TEST_P(OutputInTurn, SendTimeoutIsAWriteError) {
     const ConnectedEnds ends{socket_pair(SOCK_STREAM)};
     ASSERT_EQ(::fcntl(ends.write_end(), F_SETFL, O_NONBLOCK), 0);
     const std::string filler(4096, '.');
@@ -191,7 +193,7 @@ TEST_P(NextReader, SendTimeoutIsAWriteError) {
 
 // A file-size limit that the Report crosses: the write that it cuts short
 // is made again for the rest, which the limit refuses, and that is told.
-TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
+TEST_P(OutputInTurn, FileSizeLimitThatCutsTheReportIsAWriteError) {
     const std::string path = "ranks-limited-" + std::string{program().name};
     const std::string filled(511, '.');  // one byte short of the limit of 512
     write_file(path, filled);
@@ -207,7 +209,7 @@ TEST_P(NextReader, FileSizeLimitThatCutsTheReportIsAWriteError) {
     static_cast<void>(::unlink(path.c_str()));
 }
 
-TEST_P(NextReader, NonBlockingOutputFullUntilLateIsWaitedFor) {
+TEST_P(OutputInTurn, NonBlockingOutputFullUntilLateIsWaitedFor) {
     ConnectedEnds output{Holder::pipe};
     const std::size_t filled = fill_pipe(output.write_end());
     ASSERT_EQ(errno, EAGAIN);

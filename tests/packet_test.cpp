@@ -54,7 +54,7 @@ using namespace std::string_view_literals;
 // ends in a character that stops the reads. The peek offset, whatever it
 // is, is where the take of the packet leaves it once the input has left
 // the rest.
-TEST(PacketInput, PacketLargerThanTheWindowIsReadWhole) {
+TEST(Packet, PacketLargerThanTheWindowIsReadWhole) {
     constexpr std::size_t window = console::Input::look_capacity;
     for (const int type : {SOCK_DGRAM, SOCK_SEQPACKET}) {
         for (const std::string& packet :
@@ -177,7 +177,7 @@ ssize_t racing_look(int descriptor, msghdr* message, int flags) {
 // The peek offset, where it is set, is where the input's own takes leave
 // it once the input has left the rest: the other reader's, made while it
 // was set aside, do not move it.
-TEST(PacketInput, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
+TEST(Packet, PacketThatAnotherReaderTakesOrALookThatFailsIsTold) {
     console::SystemCalls calls = console::system_calls();
     calls.recv = racing_receive;
     calls.recvmsg = racing_look;
@@ -266,7 +266,7 @@ constexpr std::size_t huge_packet =
     return count < 0 ? count : static_cast<ssize_t>(huge_packet);
 }
 
-TEST(PacketInput, PacketTooLargeToLookThroughIsToldAndLeft) {
+TEST(Packet, PacketTooLargeToLookThroughIsToldAndLeft) {
     console::SystemCalls calls = console::system_calls();
     calls.recv = [](int descriptor, void* buffer, std::size_t size, int flags) {
         if (buffer != nullptr) {
@@ -322,7 +322,7 @@ constexpr std::array<std::string_view, 11> packets_of_numbers{"1 ", "2 ", "3 ", 
 // A packet pipe that cannot be looked at, for want of a pipe of its own, is
 // read a byte at a time; the first read cuts its packet, which is told, and
 // the byte is not read: the packets after it stay whole.
-TEST(PacketInput, PacketPipeReadAByteAtATimeTellsTheCutPacket) {
+TEST(Packet, PacketPipeReadAByteAtATimeTellsTheCutPacket) {
     for (const PacketPipe made : {PacketPipe::both_ends, PacketPipe::writer_only}) {
         SCOPED_TRACE(name_of(made));
         ConnectedEnds ends = packet_pipe(made);
@@ -339,12 +339,14 @@ TEST(PacketInput, PacketPipeReadAByteAtATimeTellsTheCutPacket) {
         EXPECT_EQ(read_to_end(ends.read_end()), "2 3 4 5 6 7 8 9 10 11 12");
     }
 }
+class PacketInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, PacketInTurn, each_program(), name_of_program);
 
 // A datagram or a sequenced packet is read whole, however large: the rest
 // of the one that holds the tenth number goes with it, and the next one is
 // left. Where the tenth number ends its packet, the next one shows whether
 // it goes on, and goes with it.
-TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
+TEST_P(PacketInTurn, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
     struct Row {
         std::array<std::string, 3> packets;
         std::string_view report;
@@ -383,7 +385,7 @@ TEST_P(NextReader, PacketSocketKeepsThePacketsAfterTheTenthNumber) {
 
 // A pipe in packet mode drops what a read has no room for; with just the
 // two descriptors for a pipe of its own, the programs still leave the rest.
-TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
+TEST_P(PacketInTurn, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -406,7 +408,7 @@ TEST_P(NextReader, PacketPipeWithTwoDescriptorsToSpareKeepsTheRest) {
 
 // With no descriptor to spare, a packet pipe is read a byte at a time: the
 // program tells the cut packet, reads nothing of it, and leaves the others.
-TEST_P(NextReader, PacketPipeWithNoDescriptorToSpareTellsTheCutPacket) {
+TEST_P(PacketInTurn, PacketPipeWithNoDescriptorToSpareTellsTheCutPacket) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }

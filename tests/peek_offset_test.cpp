@@ -396,11 +396,13 @@ TEST(PeekOffset, ReceiveTimeoutIsWaitedForOnce) {
         EXPECT_EQ(socket.peek_offset(), offset_after_taking(found_peek_offset, first.size()));
     }
 }
+class PeekOffsetInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, PeekOffsetInTurn, each_program(), name_of_program);
 
 // The programs set the peek offset aside while they look, and leave it as
 // their takes would have moved it, as any reader's move it, 0 included,
 // which a peek moves as any other.
-TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
+TEST_P(PeekOffsetInTurn, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
     for (const int offset : {PeekOffsetSocket::usual_offset, 0}) {
         SCOPED_TRACE(offset);
         PeekOffsetSocket socket{SOCK_STREAM, offset};
@@ -422,7 +424,7 @@ TEST_P(NextReader, SocketPeekOffsetIsSetAsideAndLeftAsFound) {
 // ran, as a server that looks at what came before it hands the socket on:
 // the program's takes move the offset back as any reader's would, so that
 // the owner's next peek finds what the program left, from its start.
-TEST_P(NextReader, PeekOffsetIsLeftWhereTheTakesMoveItForTheOwnersNextPeek) {
+TEST_P(PeekOffsetInTurn, PeekOffsetIsLeftWhereTheTakesMoveItForTheOwnersNextPeek) {
     struct Row {
         const char* name;
         int type;
@@ -463,7 +465,7 @@ TEST_P(NextReader, PeekOffsetIsLeftWhereTheTakesMoveItForTheOwnersNextPeek) {
 
 // The peek offset is never set aside while the program waits for bytes:
 // a program killed there, in any way, leaves it where its takes moved it.
-TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
+TEST_P(PeekOffsetInTurn, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
     for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
         PeekOffsetSocket socket;
@@ -494,7 +496,7 @@ TEST_P(NextReader, ProgramKilledWhileWaitingLeavesThePeekOffsetAsFound) {
 // The program puts the peek offset back before it writes: one killed by
 // SIGPIPE while writing leaves it where its takes moved it too, on a stream socket and
 // after a packet that fits the window or one larger than it.
-TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
+TEST_P(PeekOffsetInTurn, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
     const std::string ten = "1 2 3 4 5 6 7 8 9 10 x";
     struct Row {
         int type;
@@ -530,7 +532,7 @@ TEST_P(NextReader, ProgramKilledWhileWritingLeavesThePeekOffsetAsFound) {
 
 // A receive timeout ends the wait where the peek offset is set, as where
 // it is not: in whole seconds too, and on a packet socket.
-TEST_P(NextReader, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
+TEST_P(PeekOffsetInTurn, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
     struct Row {
         int type;
         timeval timeout;
@@ -558,7 +560,7 @@ TEST_P(NextReader, ReceiveTimeoutEndsTheWaitWithThePeekOffsetSet) {
 // EINVAL, every time. Where the peek offset is set, the program waits for
 // bytes itself: that wait, also where it waits in slices past a low mark,
 // tells the failure and stops, having read nothing.
-TEST_P(NextReader, WaitThatFailsIsToldAndStops) {
+TEST_P(PeekOffsetInTurn, WaitThatFailsIsToldAndStops) {
     if (const std::string_view why = others_under_the_descriptor_limit(); !why.empty()) {
         GTEST_SKIP() << why;
     }
@@ -600,7 +602,7 @@ TEST_P(NextReader, WaitThatFailsIsToldAndStops) {
 // standard input, or their takes from it: they tell the refusal, with
 // nothing read, and leave the socket as it was, its offset and every byte,
 // also where they are killed at the Report.
-TEST_P(NextReader, RefusedPeekOffsetQueryOrTakeIsToldAndLeavesTheSocketAsItWas) {
+TEST_P(PeekOffsetInTurn, RefusedPeekOffsetQueryOrTakeIsToldAndLeavesTheSocketAsItWas) {
     if (!built::launcher.empty()) {
         GTEST_SKIP() << "a seccomp filter would act on the emulator";
     }

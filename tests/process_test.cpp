@@ -34,9 +34,9 @@ void expect_clean_run(const Outcome& outcome) {
     EXPECT_EQ(outcome.error, "");
 }
 
-class ReportTable : public testing::TestWithParam<ReportCase> {};
+class ProcessReportTable : public testing::TestWithParam<ReportCase> {};
 
-TEST_P(ReportTable, BothProgramsWriteTheirExactReport) {
+TEST_P(ProcessReportTable, BothProgramsWriteTheirExactReport) {
     const ReportCase& report_case = GetParam();
     for (const Program& program : {ranksort, rankscan}) {
         SCOPED_TRACE(program.name);
@@ -46,12 +46,12 @@ TEST_P(ReportTable, BothProgramsWriteTheirExactReport) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ReportTable, testing::ValuesIn(report_cases),
+INSTANTIATE_TEST_SUITE_P(Inputs, ProcessReportTable, testing::ValuesIn(report_cases),
                          [](const testing::TestParamInfo<ReportCase>& info) {
                              return std::string{info.param.name};
                          });
 
-class EachProgram : public testing::TestWithParam<Program> {
+class Process : public testing::TestWithParam<Program> {
   protected:
     [[nodiscard]] const Program& program() const { return GetParam(); }
     [[nodiscard]] std::string error_line(const char* what, int error_number) const {
@@ -59,12 +59,12 @@ class EachProgram : public testing::TestWithParam<Program> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, EachProgram, testing::Values(ranksort, rankscan),
+INSTANTIATE_TEST_SUITE_P(Programs, Process, testing::Values(ranksort, rankscan),
                          [](const testing::TestParamInfo<Program>& info) {
                              return std::string{info.param.name};
                          });
 
-TEST_P(EachProgram, IgnoresItsArguments) {
+TEST_P(Process, IgnoresItsArguments) {
     constexpr std::string_view input = "5 -2 17 8 8 0 3 99 -40 1";
     const Outcome plain = run(command(program()), input);
     const Outcome with_arguments =
@@ -96,7 +96,7 @@ struct StreamFault {
     };
 }
 
-TEST_P(EachProgram, FailingStreamIsToldInOneLine) {
+TEST_P(Process, FailingStreamIsToldInOneLine) {
     constexpr std::string_view ten = "1 2 3 4 5 6 7 8 9 10";
     for (const StreamFault& fault : stream_faults()) {
         SCOPED_TRACE(fault.name);
@@ -113,7 +113,7 @@ TEST_P(EachProgram, FailingStreamIsToldInOneLine) {
 // The one place that holds the error line's words, as the manual page gives
 // them, against what the programs write; every other test takes the line
 // from the programs' own code.
-TEST_P(EachProgram, ErrorLineIsTheDocumentedOne) {
+TEST_P(Process, ErrorLineIsTheDocumentedOne) {
     const std::string name = program().name;
     const Outcome failed_read =
         run(command(program()), "", {.input = Stream::opened("/", O_RDONLY | O_DIRECTORY)});
@@ -125,7 +125,7 @@ TEST_P(EachProgram, ErrorLineIsTheDocumentedOne) {
 
 // Network and FUSE file systems may report a failed store only at the close,
 // which the program must make itself to see it.
-TEST_P(EachProgram, FailureThatOnlyTheCloseReportsIsAWriteError) {
+TEST_P(Process, FailureThatOnlyTheCloseReportsIsAWriteError) {
     const TestFileSystem mount{FileSystemKind::failing_flush};
     if (!mount.available()) {
         if (TestFileSystem::required()) {
@@ -150,7 +150,7 @@ TEST_P(EachProgram, FailureThatOnlyTheCloseReportsIsAWriteError) {
     }
 }
 
-TEST_P(EachProgram, PipeWithNoReaderEndsItBySigpipe) {
+TEST_P(Process, PipeWithNoReaderEndsItBySigpipe) {
     ConnectedEnds output{Holder::pipe};
     output.close_read_end();
     const Outcome outcome =
@@ -159,7 +159,7 @@ TEST_P(EachProgram, PipeWithNoReaderEndsItBySigpipe) {
     EXPECT_EQ(outcome.error, "");
 }
 
-TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
+TEST_P(Process, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
     ConnectedEnds output{Holder::pipe};
     output.close_read_end();
     const Outcome outcome =
@@ -171,7 +171,7 @@ TEST_P(EachProgram, PipeWithNoReaderAndSigpipeIgnoredIsAWriteError) {
 
 // A terminal that has hung up fails every write: the Report's write, not
 // the close, shows the error.
-TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
+TEST_P(Process, HungUpTerminalIsAWriteError) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
@@ -187,7 +187,7 @@ TEST_P(EachProgram, HungUpTerminalIsAWriteError) {
 // at once. The tenth number changes the Report, and the whole output is
 // read until the program ends: a program that wrote after nine numbers
 // shows it, however late its output came.
-TEST_P(EachProgram, WritesNothingBeforeTheTenthNumber) {
+TEST_P(Process, WritesNothingBeforeTheTenthNumber) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }

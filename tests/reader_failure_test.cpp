@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(ReaderFailures, FailureAtEveryByteEndsTheInputThere) {
+TEST(ReaderFailure, FailureAtEveryByteEndsTheInputThere) {
     GoogleTestLog log;
     for (const std::string_view text : failure_texts) {
         for (std::size_t failure_at = 0; failure_at <= text.size(); ++failure_at) {

@@ -23,20 +23,20 @@ void PrintTo(const ReaderCase& reader_case, std::ostream* out) {
 
 namespace {
 
-class ReaderTable : public testing::TestWithParam<ReaderCase> {};
+class Reader : public testing::TestWithParam<ReaderCase> {};
 
-TEST_P(ReaderTable, ReadsStepByStepFromAStream) {
+TEST_P(Reader, ReadsStepByStepFromAStream) {
     GoogleTestLog log;
     check_reads_from_a_stream(GetParam(), log);
 }
 
-TEST_P(ReaderTable, SaysWhatItWillUseOfEachLook) {
+TEST_P(Reader, SaysWhatItWillUseOfEachLook) {
     GoogleTestLog log;
     check_what_the_reader_says_it_will_use(GetParam(), log);
 }
 
 #if !defined(_WIN32)
-TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
+TEST_P(Reader, LeavesTheRestInEachKindOfDescriptor) {
     GoogleTestLog log;
     for (const bool told_the_reads : {false, true}) {
         for (const TestedKind& row : tested_kinds) {
@@ -48,7 +48,7 @@ TEST_P(ReaderTable, LeavesTheRestInEachKindOfDescriptor) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ReaderTable, testing::ValuesIn(reader_cases()),
+INSTANTIATE_TEST_SUITE_P(Inputs, Reader, testing::ValuesIn(reader_cases()),
                          [](const testing::TestParamInfo<ReaderCase>& info) {
                              return std::string{info.param.name};
                          });

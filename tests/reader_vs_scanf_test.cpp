@@ -59,7 +59,7 @@ std::string generated_input(std::mt19937& random) {
 
 // Every input of the reader's table, but where the C library's result is
 // undefined.
-TEST(ReaderAgainstScanf, TableInputs) {
+TEST(ReaderVsScanf, TableInputs) {
     GoogleTestLog log;
     for (const ReaderCase& reader_case : reader_cases()) {
         SCOPED_TRACE(reader_case.name);
@@ -69,7 +69,7 @@ TEST(ReaderAgainstScanf, TableInputs) {
     }
 }
 
-TEST(ReaderAgainstScanf, GeneratedInputs) {
+TEST(ReaderVsScanf, GeneratedInputs) {
     std::mt19937 random{20261215};  // NOLINT(cert-msc32-c,cert-msc51-cpp): reproducible on purpose
     GoogleTestLog log;
     int compared = 0;

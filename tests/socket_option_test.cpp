@@ -22,6 +22,7 @@
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
+#include "one_call_replaced.hpp"
 #include "posix/descriptor_input_room.hpp"
 #include "same_reads.hpp"
 #include "test_sockets.hpp"
@@ -89,7 +90,7 @@ bool held_bytes_refused = false;
     return calls;
 }
 
-TEST(SocketOptions, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
+TEST(SocketOption, LowMarkAboveWhatIsHeldKeepsNoLookWaiting) {
     const console::SystemCalls calls = calls_watching_waits();
     constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 rest";
     for (const int peek_offset : {-1, 3}) {
@@ -134,15 +135,16 @@ LateWriter late_writer;
 // With the peek offset set, the input waits itself before it looks: where
 // the socket holds nothing yet, and what then comes is short of the low
 // mark, the wait still ends as the bytes come.
-TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
-    console::SystemCalls calls = console::system_calls();
-    calls.poll = [](pollfd* descriptors, nfds_t count, int timeout) {
-        if (late_writer.end >= 0) {
-            write_all(late_writer.end, late_writer.text);
-            late_writer.end = -1;
-        }
-        return ::poll(descriptors, count, timeout);
-    };
+TEST(SocketOption, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
+    const console::SystemCalls calls =
+        with_call_replaced(console::system_calls(), &console::SystemCalls::poll,
+                           [](pollfd* descriptors, nfds_t count, int timeout) {
+                               if (late_writer.end >= 0) {
+                                   write_all(late_writer.end, late_writer.text);
+                                   late_writer.end = -1;
+                               }
+                               return ::poll(descriptors, count, timeout);
+                           });
     constexpr std::string_view text = "1 2 3 4 5 6 7 8 9 10 11 12 rest";
     const SocketPair connection{tcp_connection()};
     constexpr int peek_offset = 3;
@@ -160,11 +162,13 @@ TEST(SocketOptions, LowMarkAboveWhatComesEndsTheInputsOwnWait) {
     const std::size_t taken = text.size() - static_cast<std::size_t>(connection.held());
     EXPECT_EQ(connection.peek_offset(), offset_after_taking(peek_offset, taken));
 }
+class SocketOptionInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, SocketOptionInTurn, each_program(), name_of_program);
 
 // The peer sends the ten numbers and more, then waits for the Report
 // without closing, as an inetd client does: each program answers at once.
 // A program that waited for the low mark would be ended by the timeout.
-TEST_P(NextReader, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
+TEST_P(SocketOptionInTurn, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
     for (const int peek_offset : {-1, 3}) {
         SCOPED_TRACE(peek_offset);
         SocketPair connection{tcp_connection()};
@@ -187,7 +191,7 @@ TEST_P(NextReader, LowMarkAboveWhatIsHeldKeepsNoProgramWaiting) {
 // mark, which bytes short of it do not keep from ending the wait, and for
 // as long as the receive timeout, which ends it, told, also where bytes
 // short of the low mark came.
-TEST_P(NextReader, LowMarkIsWaitedPast) {
+TEST_P(SocketOptionInTurn, LowMarkIsWaitedPast) {
     struct Row {
         int low_mark;
         timeval timeout;         // none where 0

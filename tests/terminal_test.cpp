@@ -29,6 +29,7 @@
 #include "descriptor_sources.hpp"
 #include "descriptor_text.hpp"
 #include "next_reader.hpp"
+#include "one_call_replaced.hpp"
 #include "posix/descriptor_input_room.hpp"
 #include "programs.hpp"
 #include "test_streams.hpp"
@@ -63,13 +64,15 @@ void set_mode(int terminal, TerminalMode wanted) {
     }
     ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &mode), 0);
 }
+class TerminalInTurn : public ProgramsInTurn {};
+INSTANTIATE_TEST_SUITE_P(Programs, TerminalInTurn, each_program(), name_of_program);
 
 // A terminal in canonical mode hands over a line per read: the line of the
 // tenth number is the program's, and the lines after it are left for the
 // shell. Out of canonical mode, and on a pseudo-terminal's master side,
 // what has come is read a byte at a time, so that only the character that
 // ended the tenth number is gone.
-TEST_P(NextReader, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
+TEST_P(TerminalInTurn, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
@@ -104,7 +107,7 @@ TEST_P(NextReader, TerminalKeepsWhatFollowsTheTenthNumberInEveryMode) {
 // A line that ends right after the tenth number, sent with Ctrl-D and no
 // line feed, ends no number: the program reads the next line to see
 // whether the number goes on, and here it does.
-TEST_P(NextReader, TerminalLineEndedRightAfterTheTenthNumberReadsTheNextLine) {
+TEST_P(TerminalInTurn, TerminalLineEndedRightAfterTheTenthNumberReadsTheNextLine) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
@@ -117,7 +120,7 @@ TEST_P(NextReader, TerminalLineEndedRightAfterTheTenthNumberReadsTheNextLine) {
 
 // Arguments are ignored, --help too: at a terminal the program waits for
 // its numbers as in any run, and Ctrl-D at the start of a line ends them.
-TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
+TEST_P(TerminalInTurn, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
@@ -137,7 +140,7 @@ TEST_P(NextReader, HelpAtATerminalWaitsForNumbersUntilCtrlD) {
 // is the program's; out of it, everything after the character that ended
 // the tenth number stays. Under EXTPROC, a read hands over all that is
 // queued, lines or not.
-TEST_P(NextReader, TerminalWhoseModeChangesKeepsTheLinesAfterTheTenthNumber) {
+TEST_P(TerminalInTurn, TerminalWhoseModeChangesKeepsTheLinesAfterTheTenthNumber) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
@@ -184,15 +187,16 @@ int terminal_number_refusal = 0;
 // terminal's side, whose TIOCGPTN fails with ENOTTY as a terminal's does,
 // is a terminal; refused with another error, its side is unknown, and read
 // as an input of unknown kind, a byte at a time, its loss told.
-TEST(TerminalInput, SideIsKnownByItsDeviceWhereTheTerminalNumberIsRefused) {
+TEST(Terminal, SideIsKnownByItsDeviceWhereTheTerminalNumberIsRefused) {
     if (const std::string why = why_no_pseudo_terminal(); !why.empty()) {
         GTEST_SKIP() << "no pseudo-terminal here: " << why;
     }
-    console::SystemCalls calls = console::system_calls();
-    calls.pseudo_terminal_number = [](int /*descriptor*/, unsigned int* /*number*/) {
-        errno = terminal_number_refusal;
-        return -1;
-    };
+    const console::SystemCalls calls =
+        with_call_replaced(console::system_calls(), &console::SystemCalls::pseudo_terminal_number,
+                           [](int /*descriptor*/, unsigned int* /*number*/) {
+                               errno = terminal_number_refusal;
+                               return -1;
+                           });
     for (const int refusal : {EPERM, ENOSYS, EACCES, EINVAL, ENOTTY}) {
         SCOPED_TRACE(refusal);
         terminal_number_refusal = refusal;

@@ -11,6 +11,7 @@
 
 #include "console/report_writer.hpp"
 #include "console/value.hpp"
+#include "one_call_replaced.hpp"
 #include "windows/handle_output.hpp"
 #include "windows_faulty_calls.hpp"
 #include "windows_handles.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 // A full non-blocking pipe takes nothing, told as EAGAIN: the output
 // pauses, once for each write that it refuses, and writes the whole Report.
-TEST(HandleOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
+TEST(WindowsOutput, FullNonBlockingPipeIsWaitedOnWithPauses) {
     auto [reading, writing] = anonymous_pipe();
     non_blocking = NonBlocking{2};
     {
@@ -43,17 +44,14 @@ int failing_close(console::Handle handle) {
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_with_failing_close() noexcept {
-    static const console::WindowsCalls calls = [] {
-        console::WindowsCalls changed = real_calls();
-        changed.close = failing_close;
-        return changed;
-    }();
+    static const console::WindowsCalls calls =
+        with_call_replaced(real_calls(), &console::WindowsCalls::close, failing_close);
     return calls;
 }
 
 // The Report is written whole before the close, and a close that fails is
 // told as it failed.
-TEST(HandleOutput, FailedCloseIsTold) {
+TEST(WindowsOutput, FailedCloseIsTold) {
     for (const int why : {EIO, ENOSPC}) {
         SCOPED_TRACE(why);
         auto [reading, writing] = anonymous_pipe();
@@ -83,17 +81,14 @@ long partial_write(console::Handle handle, const void* buffer, std::size_t size)
 }
 
 [[nodiscard]] const console::WindowsCalls& calls_with_partial_writes() noexcept {
-    static const console::WindowsCalls calls = [] {
-        console::WindowsCalls changed = real_calls();
-        changed.write = partial_write;
-        return changed;
-    }();
+    static const console::WindowsCalls calls =
+        with_call_replaced(real_calls(), &console::WindowsCalls::write, partial_write);
     return calls;
 }
 
 // The longest Report, three lowest Values, goes in one write where the pipe
 // takes it, and whole, in order, where each write takes only a part.
-TEST(HandleOutput, ReportGoesInOneWriteOrInPartsToItsEnd) {
+TEST(WindowsOutput, ReportGoesInOneWriteOrInPartsToItsEnd) {
     const std::string longest = "-2147483648\r\n-2147483648\r\n-2147483648\r\n";
     struct Row {
         std::size_t most;
@@ -117,7 +112,7 @@ TEST(HandleOutput, ReportGoesInOneWriteOrInPartsToItsEnd) {
 
 // A full non-blocking pipe takes nothing of a write, and that is told as
 // EAGAIN, as a full non-blocking pipe's write is on POSIX.
-TEST(WindowsCalls, WriteToAFullNonBlockingPipeIsToldAsEagain) {
+TEST(WindowsOutput, WriteToAFullNonBlockingPipeIsToldAsEagain) {
     const auto [reading, writing] = anonymous_pipe(512);
     set_pipe_mode(writing.get(), PIPE_READMODE_BYTE | PIPE_NOWAIT);
     const std::string filler(512, '.');
@@ -131,7 +126,7 @@ TEST(WindowsCalls, WriteToAFullNonBlockingPipeIsToldAsEagain) {
 
 // A handle that cannot be closed, here one closed already, is told as
 // Windows tells it.
-TEST(WindowsCalls, FailedCloseIsTold) {
+TEST(WindowsOutput, FailedCloseCallIsToldAsItsError) {
     auto [reading, writing] = anonymous_pipe();
     const HANDLE write_end = writing.release();
     ASSERT_EQ(real_calls().close(write_end), 0);
