@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "stream_input.hpp"
 #include "read_to_end.hpp"
+#include "stream_input.hpp"
 
 int main() {
     console::StreamInput standard_input{stdin};

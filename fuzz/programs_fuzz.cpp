@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "console/reader.hpp"
-#include "stream_input.hpp"
 #include "fuzz_input.hpp"
 #include "running_top_three.hpp"
 #include "sorting_report.hpp"
+#include "stream_input.hpp"
 
 namespace {
 
