@@ -43,7 +43,7 @@ class StandardOutput final : public HandleOutput {
 
 #else
 
-// There is one standard input, and so one storage for its window, static:
+// There is one standard input, and so one storage for its looks, static:
 // only the pages that the input reaches are ever touched, where storage on
 // the stack would be probed page by page at every start.
 class StandardInput final : public DescriptorInputRoom {

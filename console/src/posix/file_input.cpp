@@ -45,9 +45,10 @@ void FileInput::leave(std::size_t /*used*/, std::size_t unused) noexcept {
 }
 
 // The offset may stand anywhere, where the last reader left it: the read
-// begins at the block that holds the offset, and the window at the offset.
+// begins at the block that holds the offset, and the bytes shown at the
+// offset.
 // Storage aligned by the program itself would cost every start a page of
-// its own, so the window is placed in the storage lent instead.
+// its own, so the landing is placed in the storage lent instead.
 std::span<const unsigned char> FileInput::read_direct() noexcept {
     // std::align's header is more of the C++ library than musl builds take.
     const auto address =
