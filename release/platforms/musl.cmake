@@ -45,6 +45,13 @@ list(APPEND ranks_musl_compile_options "SHELL:-isystem ${ranks_musl_include}"
 # the GNU C library it has; musl defines no such macro, and the answer for
 # it is none.
 list(APPEND ranks_musl_compile_options "-D__GLIBC_PREREQ(major,minor)=0")
+# musl's static start applies only relative relocations. A function of
+# default visibility whose address the code compares, as in a guess at a
+# virtual call's target, is left a symbolic relocation by some linkers
+# (s390x's), which the start would leave null: nothing of a static program
+# is seen from outside, so every name is hidden, and each relocation of
+# the program relative.
+list(APPEND ranks_musl_compile_options -fvisibility=hidden)
 
 # musl's libc.a and libgcc.a, which every target built for musl links after
 # itself: named, since no default library is linked (see below). Each needs
@@ -81,8 +88,11 @@ file(CONFIGURE OUTPUT ${ranks_musl_static_pie_specs} CONTENT [[
 # Links a program as a static PIE against musl, with its start files from
 # the specs files and none of g++'s default libraries, so that no libstdc++
 # is ever searched. Static PIE costs musl no start-up time that bench/run
-# can measure, and gives the program's image a random address.
+# can measure, and gives the program's image a random address. The program
+# makes its relocated read-only data read-only before main, which musl's
+# start does not (musl_relro.cpp).
 function(ranks_link_for_musl target)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/musl_relro.cpp)
     target_link_options(
         ${target} PRIVATE -specs=${ranks_musl_lib}/musl-gcc.specs -specs=${ranks_musl_static_pie_specs}
         -static-pie -nodefaultlibs
