@@ -8,9 +8,17 @@ namespace console {
 
 enum class FailedStream : unsigned char { input, output };
 
+// The words for an errno in an error line. For the errors that the programs
+// tell of their input and output, these are the GNU C library's words on
+// every build: musl words several otherwise ("No file descriptors
+// available" for EMFILE), and msvcrt has none for the errors of sockets and
+// messages ("Unknown error" for ENOTSOCK). For any other errno, the C
+// library's own.
+[[nodiscard]] const char* error_words(int error_number) noexcept;
+
 // The one line that tells a failure: "PROGRAM: read error: REASON" for the
-// input, "PROGRAM: write error: REASON" for the output, REASON being the C
-// library's text for the errno.
+// input, "PROGRAM: write error: REASON" for the output, REASON being the
+// error's words.
 void write_error_line(std::FILE* stream, const char* program, FailedStream failed,
                       int error_number) noexcept;
 
