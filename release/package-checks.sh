@@ -57,22 +57,23 @@ run_built() {
     fi
 }
 
-# check_hardening PROGRAM ARCHITECTURE [glibc]: the hardening that a linked,
-# unstripped program shows, seen by the architecture's own objdump: the
-# stack protector's call and (on x86) the branch
-# protection's marks in main; and with glibc, what only the GNU C library
-# brings: full RELRO, which it makes read-only at start (musl's static start
-# leaves it writable), and checked output calls.
+# check_hardening PROGRAM ARCHITECTURE [glibc|musl]: the hardening that a
+# linked, unstripped program shows, seen by the architecture's own objdump:
+# full RELRO, which the GNU C library's start makes read-only and the musl
+# programs make so themselves (tests/musl_probes/relro_write.cpp holds
+# that), the stack protector's call and (on x86) the branch protection's
+# marks in main; and with glibc, checked output calls, which musl has none
+# of.
 check_hardening() {
-    local program=$1 architecture=$2 c_library=${3:-}
+    local program=$1 architecture=$2 c_library=${3:-glibc}
     # (Each output is taken whole first: grep -q stops reading early, and
     # pipefail would count the writer's SIGPIPE as a failure.)
     local segments dynamic symbols main_code branch_mark
+    segments=$(readelf -lW "$program")
+    grep -q " GNU_RELRO " <<<"$segments" || fail "$program has no RELRO"
+    dynamic=$(readelf -dW "$program")
+    grep -q "(FLAGS) .*BIND_NOW" <<<"$dynamic" || fail "$program is not BIND_NOW"
     if [ "$c_library" = glibc ]; then
-        segments=$(readelf -lW "$program")
-        grep -q " GNU_RELRO " <<<"$segments" || fail "$program has no RELRO"
-        dynamic=$(readelf -dW "$program")
-        grep -q "(FLAGS) .*BIND_NOW" <<<"$dynamic" || fail "$program is not BIND_NOW"
         symbols=$(nm "$program")
         grep -q " T __fprintf_chk$" <<<"$symbols" || fail "$program has no fortified fprintf"
     fi
@@ -93,7 +94,7 @@ check_hardening() {
         fail "$program: main has no branch protection"
 }
 
-# check_deb DEB ARCHITECTURE: the package is labelled for the architecture,
+# check_deb DEB ARCHITECTURE [musl]: the package is labelled for the architecture,
 # holds both programs built for it, the manual page under both names and the documents,
 # depends on nothing, and lintian finds nothing, pedantic tags included.
 check_deb() {
@@ -116,7 +117,7 @@ check_deb() {
         grep -Eq " \./$path( -> [^ ]+)?\$" <<<"$contents" || fail "$deb lacks $path"
     done
 
-    check_programs_in "$deb" "$architecture" unpack_deb usr/bin
+    check_programs_in "$deb" "$architecture" unpack_deb usr/bin "${3:-}"
     check_lintian "$deb"
 }
 
@@ -145,7 +146,7 @@ unpack_tar_gz() {
     tar -xzf "$1" -C "$2"
 }
 
-# check_rpm RPM ARCHITECTURE: the RPM is labelled with RPM's name for the
+# check_rpm RPM ARCHITECTURE [musl]: the RPM is labelled with RPM's name for the
 # architecture, holds both programs built for it, marks its licence as one,
 # requires no library, and rpmlint finds no error.
 check_rpm() {
@@ -165,7 +166,7 @@ check_rpm() {
     libraries=$(rpm -qp --requires "$rpm" | grep -v "^rpmlib(" || true)
     [ -z "$libraries" ] || fail "$rpm requires $libraries"
 
-    check_programs_in "$rpm" "$architecture" unpack_rpm usr/bin
+    check_programs_in "$rpm" "$architecture" unpack_rpm usr/bin "${3:-}"
     check_rpmlint "$rpm"
 }
 
@@ -186,10 +187,26 @@ check_tar_gz() {
     check_programs_in "$tar_gz" "$architecture" unpack_tar_gz "$root/bin" "${3:-}"
 }
 
+# check_relative_relocations PROGRAM: every relocation of the program names
+# no symbol: musl's static start applies the relative ones alone, and
+# would leave any other null. (A relocation's info holds its symbol's
+# index above its type: above the low 32 bits in a 64-bit program, the low
+# 8 in a 32-bit one.)
+check_relative_relocations() {
+    local relocations symbolic
+    relocations=$(readelf -rW "$1")
+    symbolic=$(awk '$1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9a-f]+$/ {
+            info = $2
+            symbol = length(info) == 16 ? substr(info, 1, 8) : substr(info, 1, length(info) - 2)
+            if (symbol !~ /^0+$/) print $3, $5
+        }' <<<"$relocations")
+    [ -z "$symbolic" ] || fail "$1 has relocations that musl's static start leaves undone: $symbolic"
+}
+
 # check_musl_build BUILD_FOLDER ARCHITECTURE: the musl build's programs are
 # musl's, with none of the C++ runtime in them, carry the hardening that
-# musl allows, and write the Report; its .tar.gz, named for the
-# architecture and musl, passes check_tar_gz.
+# musl allows, and write the Report; its .deb, RPM and .tar.gz pass
+# check_packages.
 check_musl_build() {
     local build=$1 architecture=$2 program
     for program in ranksort rankscan; do
@@ -202,13 +219,11 @@ check_musl_build() {
         ! grep -Eq " [Tt] __libc_setup_tls$" <<<"$symbols" || fail "$built is linked with the GNU C library"
         runtime=$(grep -E " [TWV] (_ZSt|_ZNSt|_ZN9__gnu_cxx|_ZN10__cxxabiv1|__cxa_|__gxx_)" <<<"$symbols" || true)
         [ -z "$runtime" ] || fail "$built holds parts of the C++ runtime: $runtime"
-        check_hardening "$built" "$architecture"
+        check_relative_relocations "$built"
+        check_hardening "$built" "$architecture" musl
         check_report_of_numbers "$built" "$architecture"
     done
-    local version
-    version=$(project_version "$build")
-    check_tar_gz "$build/ranks-$version-Linux-${rpm_architecture[$architecture]}-musl.tar.gz" \
-        "$architecture" musl
+    check_packages "$build" "$architecture" musl
 }
 
 # check_zip ZIP WINE_PREFIX: the Windows .zip holds both programs, 64-bit
@@ -243,19 +258,19 @@ cpack_rpm() {
     echo "$1/ranks-$2-0.static.${rpm_architecture[$3]}.rpm"
 }
 
-# check_packages BUILD_FOLDER ARCHITECTURE: the build made the .deb, the RPM
-# and the .tar.gz for the architecture, each named by it, and each passes its
-# checks above.
+# check_packages BUILD_FOLDER ARCHITECTURE [musl]: the build made the .deb,
+# the RPM and the .tar.gz for the architecture, each named by it, and each
+# passes its checks above, its programs built with the C library named.
 check_packages() {
-    local build=$1 architecture=$2
+    local build=$1 architecture=$2 c_library=${3:-}
     require_architecture "$architecture"
     local version rpm_name=${rpm_architecture[$architecture]}
     version=$(project_version "$build")
-    check_deb "$build/ranks_${version}_$architecture.deb" "$architecture"
+    check_deb "$build/ranks_${version}_$architecture.deb" "$architecture" "$c_library"
     local rpm
     rpm=$(cpack_rpm "$build" "$version" "$architecture")
-    check_rpm "$rpm" "$architecture"
-    check_tar_gz "$build/ranks-$version-Linux-$rpm_name.tar.gz" "$architecture"
+    check_rpm "$rpm" "$architecture" "$c_library"
+    check_tar_gz "$build/ranks-$version-Linux-$rpm_name.tar.gz" "$architecture" "$c_library"
 }
 
 # check_lintian FILE: lintian finds nothing in the .deb, or in the .changes

@@ -3,9 +3,10 @@
 #
 # Cross-builds for each Linux architecture of the table but the build
 # machine's own, with Debian's cross compiler, against the GNU C library and,
-# where Debian ships it for the architecture, against musl; runs the whole
-# test suite of each under qemu-user; makes its .deb, RPM and .tar.gz, and
-# the musl .tar.gz, and checks them; and prints a line for each. Two architectures build side by side
+# where Debian ships it for the architecture, against musl, whose build is
+# the one that ships there; runs the whole test suite of each under
+# qemu-user; makes the .deb, RPM and .tar.gz of each, and checks them; and
+# prints a line for each. Two architectures build side by side
 # (RANKS_SIDE_BY_SIDE sets how many). Name architectures, by Debian's names,
 # to run only those:
 #
@@ -28,9 +29,9 @@ run_architecture() {
     if [ -n "${expected_musl_file_description[$architecture]}" ]; then
         RANKS_ARCH=$architecture cmake --workflow --preset cross-musl
         check_musl_build "build/cross-musl-$architecture" "$architecture"
-        musl="; with musl: $(grep -E "^[0-9]+% tests passed" "build/cross-$architecture.log" | tail -n 1), .tar.gz checked"
+        musl="; with musl, shipped: $(grep -E "^[0-9]+% tests passed" "build/cross-$architecture.log" | tail -n 1), .deb, RPM and .tar.gz checked"
     else
-        musl="; no musl in Debian for it"
+        musl="; no musl in Debian for it: this build ships"
     fi
     echo "$architecture: $tests; .deb, RPM and .tar.gz checked$musl; $((SECONDS - start)) s" >"$results/$architecture"
 }

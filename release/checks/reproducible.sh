@@ -8,7 +8,8 @@
 # the artifacts byte for byte, and shows any difference with diffoscope:
 #   1. the package workflow, the Windows build and the musl build: the
 #      release programs, the .deb, the RPM, the .tar.gz, the Windows .exe
-#      files and the .zip, and the musl programs and their .tar.gz;
+#      files and the .zip, and the musl programs and their .deb, RPM and
+#      .tar.gz;
 #   2. the source release.
 # Not varied: the build user (no second user is set up here), the compiler
 # and libraries, and the kernel itself.
@@ -34,7 +35,7 @@ run_reprotest() { # $1: what is built, $2: the command, $3: the artifacts
 
 run_reprotest "the packages" \
     "cmake --workflow --preset package && cmake --preset windows && cmake --build --preset windows && cpack --preset windows && cmake --preset musl -DBUILD_TESTING=OFF && cmake --build --preset musl && cpack --preset musl" \
-    "source/build/release/ranksort/ranksort source/build/release/rankscan/rankscan source/build/release/*.deb source/build/release/*.rpm source/build/release/*-Linux-*.tar.gz source/build/windows/ranksort/ranksort.exe source/build/windows/rankscan/rankscan.exe source/build/windows/*.zip source/build/musl/ranksort/ranksort source/build/musl/rankscan/rankscan source/build/musl/*-musl.tar.gz"
+    "source/build/release/ranksort/ranksort source/build/release/rankscan/rankscan source/build/release/*.deb source/build/release/*.rpm source/build/release/*-Linux-*.tar.gz source/build/windows/ranksort/ranksort.exe source/build/windows/rankscan/rankscan.exe source/build/windows/*.zip source/build/musl/ranksort/ranksort source/build/musl/rankscan/rankscan source/build/musl/*.deb source/build/musl/*.rpm source/build/musl/*-Linux-*.tar.gz"
 run_reprotest "the source release" "cmake -P release/source-release.cmake" \
     "source/build/ranks-*[0-9].tar.gz"
 echo "reprotest: passed, every artifact identical"
