@@ -126,8 +126,6 @@ class Calls {
         return outcome_of(table_->pseudo_terminal_number(descriptor, number));
     }
 
-    [[nodiscard]] const SystemCalls& table() const noexcept { return *table_; }
-
   private:
     template <typename Value>
     [[nodiscard]] static Outcome<Value> outcome_of(Value value) noexcept {
