@@ -7,38 +7,46 @@
 namespace console {
 namespace {
 
-struct ErrorWords {
-    int error_number;
-    const char* words;
-};
-
 // The errors whose words the C libraries of the builds give differently, or
-// not at all, in the GNU C library's words.
-constexpr ErrorWords own_words[] = {
-    {EIO, "Input/output error"},
-    {ENOMEM, "Cannot allocate memory"},
-    {EBUSY, "Device or resource busy"},
-    {EMFILE, "Too many open files"},
-    {ENOTTY, "Inappropriate ioctl for device"},
-    {ESPIPE, "Illegal seek"},
-    {EOVERFLOW, "Value too large for defined data type"},
-    {ENOTSOCK, "Socket operation on non-socket"},
-    {EMSGSIZE, "Message too long"},
-    {EPROTOTYPE, "Protocol wrong type for socket"},
-    {ECONNABORTED, "Software caused connection abort"},
-    {ECONNRESET, "Connection reset by peer"},
-    {ETIMEDOUT, "Connection timed out"},
-};
+// not at all, in the GNU C library's words; nothing for any other.
+[[nodiscard]] const char* own_words(int error_number) noexcept {
+    switch (error_number) {
+        case EIO:
+            return "Input/output error";
+        case ENOMEM:
+            return "Cannot allocate memory";
+        case EBUSY:
+            return "Device or resource busy";
+        case EMFILE:
+            return "Too many open files";
+        case ENOTTY:
+            return "Inappropriate ioctl for device";
+        case ESPIPE:
+            return "Illegal seek";
+        case EOVERFLOW:
+            return "Value too large for defined data type";
+        case ENOTSOCK:
+            return "Socket operation on non-socket";
+        case EMSGSIZE:
+            return "Message too long";
+        case EPROTOTYPE:
+            return "Protocol wrong type for socket";
+        case ECONNABORTED:
+            return "Software caused connection abort";
+        case ECONNRESET:
+            return "Connection reset by peer";
+        case ETIMEDOUT:
+            return "Connection timed out";
+        default:
+            return nullptr;
+    }
+}
 
 }  // namespace
 
 const char* error_words(int error_number) noexcept {
-    for (const ErrorWords& own : own_words) {
-        if (own.error_number == error_number) {
-            return own.words;
-        }
-    }
-    return std::strerror(error_number);
+    const char* const words = own_words(error_number);
+    return words != nullptr ? words : std::strerror(error_number);
 }
 
 void write_error_line(std::FILE* stream, const char* program, FailedStream failed,
