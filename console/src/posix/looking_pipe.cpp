@@ -29,15 +29,6 @@ namespace {
 LookingPipe::LookingPipe(LookingPipe&& other) noexcept
     : ends_{std::exchange(other.ends_, {-1, -1})}, calls_{other.calls_} {}
 
-LookingPipe& LookingPipe::operator=(LookingPipe&& other) noexcept {
-    if (this != &other) {
-        close();
-        ends_ = std::exchange(other.ends_, {-1, -1});
-        calls_ = other.calls_;
-    }
-    return *this;
-}
-
 LookingPipe LookingPipe::for_pipe(int descriptor, const SystemCalls& table,
                                   FirstFailure& why_not) noexcept {
     LookingPipe looking{table};

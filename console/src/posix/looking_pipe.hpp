@@ -20,7 +20,7 @@ class LookingPipe {
     LookingPipe(const LookingPipe&) = delete;
     LookingPipe& operator=(const LookingPipe&) = delete;
     LookingPipe(LookingPipe&& other) noexcept;
-    LookingPipe& operator=(LookingPipe&& other) noexcept;
+    LookingPipe& operator=(LookingPipe&&) = delete;
     ~LookingPipe() { close(); }
 
     // A pipe through which tee looks at the pipe of the descriptor; where it
