@@ -9,7 +9,6 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <cerrno>
 #include <cstddef>
 
 #include "console/outcome.hpp"
@@ -53,8 +52,7 @@ struct SystemCalls {
 
 [[nodiscard]] const SystemCalls& system_calls() noexcept;
 
-// The calls of a table, each handing back its Outcome: the one place that
-// reads errno after a call of the table.
+// The calls of a table, each handing back its Outcome.
 class Calls {
   public:
     explicit Calls(const SystemCalls& table) noexcept : table_{&table} {}
@@ -127,11 +125,6 @@ class Calls {
     }
 
   private:
-    template <typename Value>
-    [[nodiscard]] static Outcome<Value> outcome_of(Value value) noexcept {
-        return {value, value < 0 ? errno : 0};
-    }
-
     const SystemCalls* table_;
 };
 

@@ -6,7 +6,6 @@
 // as a POSIX call would, so that a failure is told in the same words;
 // Calls hands each back with its call's Outcome.
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,8 +65,7 @@ struct WindowsCalls {
 
 [[nodiscard]] const WindowsCalls& windows_calls() noexcept;
 
-// The calls of a table, each handing back its Outcome: the one place that
-// reads errno after a call of the table.
+// The calls of a table, each handing back its Outcome.
 class Calls {
   public:
     explicit Calls(const WindowsCalls& table) noexcept : table_{&table} {}
@@ -116,11 +114,6 @@ class Calls {
     void pause() const noexcept { table_->pause(); }
 
   private:
-    template <typename Value>
-    [[nodiscard]] static Outcome<Value> outcome_of(Value value) noexcept {
-        return {value, value < 0 ? errno : 0};
-    }
-
     const WindowsCalls* table_;
 };
 
