@@ -28,6 +28,7 @@
 #include "descriptor_text.hpp"
 #include "faulty_calls.hpp"
 #include "gtest_check_log.hpp"
+#include "one_call_replaced.hpp"
 #include "posix/descriptor_input_room.hpp"
 #include "reader_checks.hpp"
 #include "same_reads.hpp"
@@ -161,6 +162,62 @@ TEST(InputFault, PipeThatCannotBeMadeTellsWhyTheByteAfterTheReadsIsLost) {
         Reads ours = read_with(input);
         ours.rest = read_to_end(source.descriptor());
         expect_one_byte_lost_and_told(ours, ours.rest, model, why);
+    }
+}
+
+// The looking pipe, whose read gives back what tee showed, fails or ends
+// there: at the placement's try, the pipe is read a byte at a time, the
+// byte after the reads lost and told; at a look, the input ends with the
+// error, nothing taken from the pipe.
+struct LookingPipeReads {
+    int source = -1;
+    int failing_read = 0;  // the looking pipe's read that fails, from 1
+    int made = 0;
+    int error = 0;  // its errno; 0 for an end where bytes were shown
+};
+LookingPipeReads looking_pipe_reads;
+
+ssize_t read_failing_on_the_looking_pipe(int descriptor, void* buffer, std::size_t size) {
+    if (descriptor != looking_pipe_reads.source &&
+        ++looking_pipe_reads.made >= looking_pipe_reads.failing_read) {
+        if (looking_pipe_reads.error == 0) {
+            return 0;
+        }
+        errno = looking_pipe_reads.error;
+        return -1;
+    }
+    return ::read(descriptor, buffer, size);
+}
+
+TEST(InputFault, LookingPipeThatFailsOrEndsIsTold) {
+    const console::SystemCalls calls = with_call_replaced(
+        console::system_calls(), &console::SystemCalls::read, read_failing_on_the_looking_pipe);
+    const Reads model = model_reads(text);
+    for (const int error : {EPERM, 0}) {
+        const int told = error != 0 ? error : EIO;
+        {
+            SCOPED_TRACE(testing::Message() << "at the placement's try, errno " << error);
+            const DescriptorSource source{InputKind::pipe, text};
+            looking_pipe_reads = {source.descriptor(), 1, 0, error};
+            console::Placement placement = console::pipe_placement(source.descriptor(), calls);
+            EXPECT_EQ(placement.kind, InputKind::byte_by_byte);
+            EXPECT_EQ(placement.cannot_leave_because, told);
+            TestInput input{source.descriptor(), std::move(placement), calls};
+            Reads ours = read_with(input);
+            ours.rest = read_to_end(source.descriptor());
+            expect_one_byte_lost_and_told(ours, ours.rest, model, told);
+        }
+        {
+            SCOPED_TRACE(testing::Message() << "at the first look, errno " << error);
+            const DescriptorSource source{InputKind::pipe, text};
+            looking_pipe_reads = {source.descriptor(), 2, 0, error};
+            TestInput input{source.descriptor(), InputKind::pipe, calls};
+            Reads ours = read_with(input);
+            ours.rest = read_to_end(source.descriptor());
+            expect_same_reads(ours, model_reads(""));
+            EXPECT_EQ(ours.error_number, told);
+            EXPECT_EQ(ours.rest, text);
+        }
     }
 }
 

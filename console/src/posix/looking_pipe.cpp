@@ -69,16 +69,26 @@ void LookingPipe::try_tee(int descriptor, FirstFailure& why_not) noexcept {
         return;
     }
     unsigned char byte = 0;
-    while (shown.value > 0) {
-        const Outcome<ssize_t> drained = calls_.read(reading_end(), &byte, 1);
-        if (drained.value > 0) {
-            return;
-        }
-        if (drained.value == 0 || drained.error != EINTR) {
-            why_not.note(drained.value == 0 ? EIO : drained.error);  // the pipe's own end, lost
-            return;
+    if (shown.value > 0) {
+        if (const Outcome<ssize_t> copied = copy_out(&byte, 1); copied.failed()) {
+            why_not.note(copied.error);
         }
     }
+}
+
+Outcome<ssize_t> LookingPipe::copy_out(unsigned char* into, std::size_t size) const noexcept {
+    std::size_t copied = 0;
+    while (copied < size) {
+        const Outcome<ssize_t> count = calls_.read(reading_end(), into + copied, size - copied);
+        if (count.value > 0) {
+            copied += static_cast<std::size_t>(count.value);
+        } else if (count.value == 0) {
+            return {-1, EIO};  // the pipe's own end, and the bytes shown lost
+        } else if (count.error != EINTR) {
+            return count;
+        }
+    }
+    return {static_cast<ssize_t>(size), 0};
 }
 
 void LookingPipe::close() noexcept {

@@ -3,6 +3,7 @@
 // The pipe of an input's own through which tee(2) looks at a pipe.
 
 #include <array>
+#include <cstddef>
 
 #include "console/first_failure.hpp"
 #include "posix/system_calls.hpp"
@@ -32,6 +33,11 @@ class LookingPipe {
 
     [[nodiscard]] int reading_end() const noexcept { return ends_[0]; }
     [[nodiscard]] int writing_end() const noexcept { return ends_[1]; }
+
+    // Reads size bytes that tee showed out of the pipe, into into: the
+    // size, or a failure where they could not all be read, with EIO where
+    // the pipe's end came first.
+    [[nodiscard]] Outcome<ssize_t> copy_out(unsigned char* into, std::size_t size) const noexcept;
 
   private:
     explicit LookingPipe(const SystemCalls& table) noexcept : calls_{table} {}

@@ -37,18 +37,11 @@ Outcome<ssize_t> PipeInput::take_some(unsigned char* into, std::size_t size) noe
 }
 
 bool PipeInput::copy_from_looking_pipe(unsigned char* into, std::size_t size) noexcept {
-    std::size_t copied = 0;
-    while (copied < size) {
-        const Outcome<ssize_t> count =
-            calls().read(looking_pipe_.reading_end(), into + copied, size - copied);
-        if (count.value > 0) {
-            copied += static_cast<std::size_t>(count.value);
-        } else if (count.value == 0 || count.error != EINTR) {
-            note_failure(count.value == 0 ? EIO : count.error);  // the pipe's own end, lost
-            return false;
-        }
+    const Outcome<ssize_t> copied = looking_pipe_.copy_out(into, size);
+    if (copied.failed()) {
+        note_failure(copied.error);
     }
-    return true;
+    return !copied.failed();
 }
 
 }  // namespace console
