@@ -1,6 +1,5 @@
 #include "windows/handle_input.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 namespace console {
@@ -11,10 +10,7 @@ std::span<const unsigned char> HandleInput::read_up_to_ctrl_z(std::size_t size) 
         if (!count.failed()) {
             return up_to_ctrl_z(static_cast<std::size_t>(count.value));
         }
-        if (const AfterFailure after = wait_to_retry(calls_, count.error); !after.retry) {
-            if (after.error != EPIPE) {
-                note_failure(after.error);
-            }
+        if (!may_retry(count.error)) {
             return {};
         }
     }

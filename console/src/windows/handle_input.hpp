@@ -3,6 +3,7 @@
 // What every kind of handle input shares: the handle, its calls, and the
 // end of the input at the first Ctrl-Z.
 
+#include <cerrno>
 #include <cstddef>
 #include <span>
 
@@ -42,10 +43,11 @@ class HandleInput : public Input {
     [[nodiscard]] std::span<const unsigned char> up_to_ctrl_z(std::size_t count) noexcept;
 
     // After a call that failed with the error: true to make it again; false
-    // with the failure noted.
+    // with the failure noted, but where a pipe's writer has gone (EPIPE),
+    // which ends the input with nothing to tell.
     [[nodiscard]] bool may_retry(int error) noexcept {
         const AfterFailure after = wait_to_retry(calls_, error);
-        if (!after.retry) {
+        if (!after.retry && after.error != EPIPE) {
             note_failure(after.error);
         }
         return after.retry;

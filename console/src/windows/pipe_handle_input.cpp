@@ -21,13 +21,7 @@ std::span<const unsigned char> PipeHandleInput::peek() noexcept {
         // a change to its mode would be every reader's, and stay so where
         // the program is killed.
         const Outcome<long> waited = calls().read(handle(), landing().data(), 0);
-        if (!waited.failed()) {
-            continue;
-        }
-        if (const AfterFailure after = wait_to_retry(calls(), waited.error); !after.retry) {
-            if (after.error != EPIPE) {
-                note_failure(after.error);
-            }
+        if (waited.failed() && !may_retry(waited.error)) {
             return {};
         }
     }
