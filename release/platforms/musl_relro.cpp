@@ -29,15 +29,16 @@ struct Segment {
 // Where the relocated read-only data stands in memory; none where the
 // program has no such segment.
 [[nodiscard]] Segment relocated_read_only_data() noexcept {
+    const std::uintptr_t headers_address = getauxval(AT_PHDR);
     const auto* const headers =
-        reinterpret_cast<const ProgramHeader*>(getauxval(AT_PHDR));  // NOLINT(*-reinterpret-cast)
+        reinterpret_cast<const ProgramHeader*>(headers_address);  // NOLINT(*-reinterpret-cast)
     const std::size_t count = getauxval(AT_PHNUM);
     std::uintptr_t load_address = 0;
     Segment found;
     for (std::size_t index = 0; index < count; ++index) {
         const ProgramHeader& header = headers[index];  // NOLINT(*-pointer-arithmetic)
         if (header.p_type == PT_PHDR) {
-            load_address = getauxval(AT_PHDR) - header.p_vaddr;
+            load_address = headers_address - header.p_vaddr;
         } else if (header.p_type == PT_DYNAMIC) {
             load_address = reinterpret_cast<std::uintptr_t>(_DYNAMIC) - header.p_vaddr;  // NOLINT
         } else if (header.p_type == PT_GNU_RELRO) {
